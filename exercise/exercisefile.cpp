@@ -1,0 +1,98 @@
+#include "exercisefile.h"
+
+#include "codepage.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace pruvel {
+
+namespace {
+
+// Reads the file in chunks and splits it into lines without ever holding more than one
+// bounded line, so a binary or endless file costs little memory and time.
+class LineScanner
+{
+public:
+    explicit LineScanner(QFile &file) : m_file(file) {}
+
+    // False at the end of the data (or of the scan budget) with nothing left to return.
+    bool next(QByteArray &line)
+    {
+        line.clear();
+        bool sawAny = false;
+        for (;;) {
+            if (m_pos == m_buf.size() && !refill())
+                return sawAny;
+            const char c = m_buf.at(m_pos++);
+            sawAny = true;
+            if (c == '\r') {
+                if (m_pos == m_buf.size())
+                    refill();
+                if (m_pos < m_buf.size() && m_buf.at(m_pos) == '\n')
+                    ++m_pos;
+                return true;
+            }
+            if (line.size() < kMaxLineBytes)
+                line.append(c);
+        }
+    }
+
+private:
+    bool refill()
+    {
+        m_buf.clear();
+        m_pos = 0;
+        const qint64 budget = kMaxScanBytes - m_scanned;
+        if (budget <= 0)
+            return false;
+        m_buf = m_file.read(qMin<qint64>(budget, 16 * 1024));
+        m_scanned += m_buf.size();
+        return !m_buf.isEmpty();
+    }
+
+    QFile &m_file;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    qint64 m_scanned = 0;
+};
+
+} // namespace
+
+ExerciseRead readExercise(const QString &path)
+{
+    ExerciseRead result;
+    if (path.isEmpty())
+        return result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    LineScanner scanner(file);
+    QByteArray line;
+    while (result.linesRead < kExerciseLines && scanner.next(line))
+        result.lines[result.linesRead++] = fromWindows1252(line);
+    return result;
+}
+
+QByteArray encodeExercise(const ExerciseLines &lines)
+{
+    QByteArray bytes;
+    for (const QString &text : lines) {
+        bytes += toWindows1252(text);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = encodeExercise(lines);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+                    file.commit();
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
+}
+
+} // namespace pruvel

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace pruvel {
+
+// The window's one file open/save dialog. It keeps a single current file name for the life
+// of the window, shared by opening and saving. Showing it is delegated to a chooser, a real
+// modal dialog in the program and a script in tests; the class itself shows nothing.
+class FileDialog
+{
+public:
+    enum class Mode { Open = 1, Save = 2 };
+
+    struct Request {
+        Mode mode;
+        QString currentFile; // proposed to the user
+        QString nameFilter;  // in the chooser's own form: "Pruvels (*.pvl)"
+    };
+    // Returns the chosen full path, or nothing when the user cancels.
+    using Chooser = std::function<std::optional<QString>(const Request &)>;
+
+    void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
+
+    void setCancelError(bool on) { m_cancelError = on; }
+    // The type list as "description|pattern|description|pattern...".
+    void setFilter(const QString &filter) { m_filter = filter; }
+    void setFilterIndex(int index) { m_filterIndex = index; }
+    int filterIndex() const { return m_filterIndex; }
+
+    // Shows the dialog and waits. True when a file was confirmed; false on cancel when cancel
+    // reporting is on (the current file name is then unchanged).
+    bool show(Mode mode);
+
+    QString fileName() const { return m_fileName; }
+
+    // "Pruvels (*.pvl)|*.pvl" -> "Pruvels (*.pvl)": the descriptions, one per line, with the
+    // pattern appended in brackets where the description lacks it.
+    static QString toNameFilters(const QString &filter);
+
+private:
+    Chooser m_chooser;
+    QString m_fileName;
+    QString m_filter;
+    int m_filterIndex = 0;
+    bool m_cancelError = false;
+};
+
+} // namespace pruvel

@@ -1,0 +1,28 @@
+#include "soundname.h"
+
+#include <QRegularExpression>
+
+namespace pruvel {
+
+QString sentenceSoundSuffix(int n)
+{
+    if (n < 1 || n > 10)
+        return {};
+    return n == 8 ? QStringLiteral("81.wav") : QString::number(n) + QStringLiteral(".wav");
+}
+
+QString sentenceSoundPath(const QString &exercisePath, int n)
+{
+    const QString suffix = sentenceSoundSuffix(n);
+    if (exercisePath.size() < 4 || suffix.isEmpty())
+        return {};
+    return exercisePath.left(exercisePath.size() - 4) + suffix;
+}
+
+bool isSentenceSoundPath(const QString &path)
+{
+    static const QRegularExpression pattern(QStringLiteral("(?:[1-79]|81|10)\\.wav$"));
+    return pattern.match(path).hasMatch();
+}
+
+} // namespace pruvel

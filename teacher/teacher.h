@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace pruvel {
+
+// Teacher mode is on exactly while the code box holds this text, compared whole and exactly.
+inline constexpr const char kAccessCode[] = "tutor";
+
+bool isAccessCode(const QString &codeBoxText);
+
+// The message that tells the teacher an exercise could not be saved.
+QString saveFailedMessage(const QString &path, const QString &reason);
+
+} // namespace pruvel
