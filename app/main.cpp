@@ -1,10 +1,13 @@
+#include "form1.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QWidget w;
-    w.show();
+    QApplication::setApplicationName("Pruvel");
+    QApplication::setDesktopFileName("pruvel");
+    pruvel::Form1 window;
+    window.show();
     return app.exec();
 }

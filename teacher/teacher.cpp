@@ -9,13 +9,24 @@ bool isAccessCode(const QString &codeBoxText)
     return codeBoxText == QLatin1String(kAccessCode);
 }
 
-QString saveFailedMessage(const QString &path, const QString &reason)
+namespace {
+QString failure(const QString &what, const QString &path, const QString &reason)
 {
-    QString text = QStringLiteral("No s'ha pogut desar el pruvel a %1.")
-                       .arg(QDir::toNativeSeparators(path));
+    QString text = what.arg(QDir::toNativeSeparators(path));
     if (!reason.isEmpty())
         text += QStringLiteral("\n\n(%1)").arg(reason);
     return text;
+}
+} // namespace
+
+QString saveFailedMessage(const QString &path, const QString &reason)
+{
+    return failure(QStringLiteral("No s'ha pogut desar el pruvel a %1."), path, reason);
+}
+
+QString recordingNotSavedMessage(const QString &path, const QString &reason)
+{
+    return failure(QStringLiteral("No s'ha pogut desar l'enregistrament a %1."), path, reason);
 }
 
 } // namespace pruvel

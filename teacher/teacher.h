@@ -12,4 +12,7 @@ bool isAccessCode(const QString &codeBoxText);
 // The message that tells the teacher an exercise could not be saved.
 QString saveFailedMessage(const QString &path, const QString &reason);
 
+// The message that tells the teacher a recording could not be kept.
+QString recordingNotSavedMessage(const QString &path, const QString &reason);
+
 } // namespace pruvel

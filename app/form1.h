@@ -1,0 +1,117 @@
+#pragma once
+
+#include "exercisestate.h"
+#include "filedialog.h"
+#include "soundio.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace pruvel {
+
+class AnswerBox;
+class ClickLabel;
+class MMControl;
+class PictureBox;
+class PictureButton;
+
+// The program's one window. It owns every control and the state of the open exercise; each
+// handler reads controls and state, asks a library, and writes controls and state back.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+public:
+    // Null sound output or input means the sound card's; tests pass fakes.
+    explicit Form1(std::unique_ptr<SoundOut> soundOut = nullptr,
+                   std::unique_ptr<SoundIn> soundIn = nullptr, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    const ExerciseState &state() const { return m_state; }
+
+    // The file dialog; tests replace its chooser with a script.
+    FileDialog CMDialog1;
+
+    // How the window tells the teacher something went wrong; tests replace it.
+    std::function<void(const QString &)> showMessage;
+
+    // The page that the web button opens.
+    static const char *const kWebPage;
+
+    // Event handlers, one per control and event; a family of ten takes the sentence N (1..10).
+    void Form_Load();
+    void Command1_Click();
+    void Picture4_Click();
+    void Text_Change(int n);
+    void Text_MouseDown(int n);
+    void Text_MouseUp(int n);
+    void wav_Click(int n);
+    void Timer1_Timer();
+    void codi_Change();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Label4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Picture3_Click();
+    void Picture4_MouseMove();
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundIn);
+    void connectHandlers();
+    void useSystemFileDialog();
+    void carga();
+    void guarda();
+    void carga1();
+    void mensaje();
+    void Form_MouseMove();
+
+    AnswerBox *text(int n) const { return Text[n - 1]; }
+    QPushButton *wav(int n) const { return wavButtons[n - 1]; }
+    void showRecordingControls(bool visible);
+    bool isTeacherMode() const;
+    void prepareFileDialog();
+
+    ExerciseState m_state;
+    // Closing the feedback panel keeps it closed until a new exercise is started.
+    bool m_feedbackClosed = false;
+
+public:
+    // Controls, as the rest of the program and the tests know them.
+    std::array<AnswerBox *, 10> Text{};
+    std::array<QPushButton *, 10> wavButtons{};
+    PictureButton *Command1 = nullptr;
+    PictureButton *Command2 = nullptr;
+    QPushButton *Command3 = nullptr;
+    QPushButton *Command4 = nullptr;
+    QPushButton *Command5 = nullptr;
+    QPushButton *Command6 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    ClickLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    PictureBox *Picture1 = nullptr;
+    PictureBox *Picture2 = nullptr;
+    PictureBox *Picture3 = nullptr;
+    PictureBox *Picture4 = nullptr;
+    PictureBox *Picture5 = nullptr;
+    QLineEdit *titol = nullptr;
+    QLineEdit *codi = nullptr;
+    QTimer *Timer1 = nullptr;
+    MMControl *MMControl1 = nullptr;
+};
+
+} // namespace pruvel

@@ -1,0 +1,299 @@
+// Builds the window's controls as they stand when the window is created.
+#include "form1.h"
+
+#include "exercisefile.h"
+#include "mmcontrol.h"
+#include "widgets.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace pruvel {
+
+namespace {
+
+// Positions are kept in twips, 15 to a logical pixel, so the desktop's scaling still applies.
+int px(int twips)
+{
+    return qRound(twips / 15.0);
+}
+
+void place(QWidget *w, int left, int top, int width, int height)
+{
+    int inset = 0;
+    if (auto *box = qobject_cast<PictureBox *>(w->parentWidget()))
+        inset = box->inset();
+    w->setGeometry(px(left) + inset, px(top) + inset, px(width), px(height));
+}
+
+QFont font(const QStringList &families, qreal points, bool bold)
+{
+    QFont f;
+    f.setFamilies(families);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+QFont arial(qreal points, bool bold = true)
+{
+    return font({"Liberation Sans", "Arial", "DejaVu Sans"}, points, bold);
+}
+
+QFont comic(qreal points, bool bold)
+{
+    return font({"Comic Neue", "Comic Sans MS", "Liberation Sans", "DejaVu Sans"}, points, bold);
+}
+
+void setColour(QWidget *w, QPalette::ColorRole role, QColor colour)
+{
+    QPalette p = w->palette();
+    p.setColor(role, colour);
+    w->setPalette(p);
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, const QFont &f,
+              QColor colour = {})
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setWordWrap(true);
+    if (colour.isValid())
+        setColour(l, QPalette::WindowText, colour);
+    return l;
+}
+
+QPushButton *faceButton(QWidget *parent, const char *name, const QString &caption, QColor face)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    if (face.isValid())
+        setColour(b, QPalette::Button, face);
+    return b;
+}
+
+PictureBox *pictureBox(QWidget *parent, const char *name)
+{
+    auto *p = new PictureBox(parent);
+    p->setObjectName(name);
+    return p;
+}
+
+} // namespace
+
+const char *const Form1::kWebPage = "https://ca.wikisource.org/";
+
+Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundIn,
+             QWidget *parent)
+    : QWidget(parent)
+{
+    createControls(std::move(soundOut), std::move(soundIn));
+    connectHandlers();
+    useSystemFileDialog();
+    showMessage = [this](const QString &text) {
+        QMessageBox::warning(this, QStringLiteral("Pruvel"), text);
+    };
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundIn)
+{
+    setObjectName("Form1");
+    setWindowTitle("Form1");
+    setWindowIcon(svgIcon(":/icons/pruvel.svg", QSize(32, 32)));
+    resize(px(12015), px(9015));
+    setAutoFillBackground(true);
+    setColour(this, QPalette::Window, QColor(255, 255, 128));
+    // The pointer's moves over the background are an event of the window.
+    setMouseTracking(true);
+
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    const QColor buttonGrey(192, 192, 192);
+
+    Command5 = faceButton(this, "Command5", "Textos a la Web", QColor(0, 255, 0));
+    Command5->setFont(arial(12));
+    place(Command5, 360, 1050, 2475, 285);
+
+    Command3 = faceButton(this, "Command3", QString(QChar(0x2716)), {});
+    Command3->setFont(pruvel::font({"DejaVu Sans", "Liberation Sans"}, 9, true));
+    place(Command3, 10350, 1650, 345, 255);
+
+    Command4 = faceButton(this, "Command4", "oK", {});
+    Command4->setFont(arial(8.25));
+    place(Command4, 9990, 1650, 345, 255);
+
+    static const std::array<int, 10> wavTops{2040, 2490, 2970, 3420, 3870,
+                                             4320, 4770, 5220, 5670, 6120};
+    static const std::array<int, 10> textTops{2040, 2490, 2940, 3390, 3840,
+                                              4290, 4740, 5190, 5640, 6090};
+    const QIcon sound = svgIcon(":/pictures/sound.svg", QSize(18, 18));
+    for (int n = 1; n <= 10; ++n) {
+        auto *b = faceButton(this, "", {}, buttonGrey);
+        b->setObjectName(QStringLiteral("wav%1").arg(n));
+        b->setIcon(sound);
+        b->setIconSize(QSize(18, 18));
+        place(b, 10860, wavTops[n - 1], 315, 405);
+        wavButtons[n - 1] = b;
+    }
+
+    MMControl1 = new MMControl(std::move(soundOut), std::move(soundIn), this);
+    MMControl1->setObjectName("MMControl1");
+    place(MMControl1, 6840, 1620, 3540, 315);
+
+    Picture4 = pictureBox(this, "Picture4");
+    Picture4->setPicture(":/pictures/comencar.svg", QSize(130, 38));
+    place(Picture4, 8760, 540, 1950, 570);
+
+    Picture3 = pictureBox(this, "Picture3");
+    Picture3->setBorder(PictureBox::Border::Single);
+    Picture3->setPicture(":/pictures/feedback.svg", QSize(695, 295));
+    place(Picture3, 330, 2070, 10485, 4485);
+
+    Picture5 = pictureBox(Picture3, "Picture5");
+    Picture5->setBorder(PictureBox::Border::Single);
+    Picture5->setPicture(":/pictures/fulltext.svg", QSize(400, 300));
+    place(Picture5, 4500, -30, 6015, 4485);
+
+    Label6 = label(Picture5, "Label6", {}, arial(12), QColor(0, 0, 192));
+    place(Label6, 510, 90, 5295, 4185);
+
+    Command6 = faceButton(Picture3, "Command6", "Text", QColor(255, 192, 128));
+    Command6->setFont(comic(12, false));
+    place(Command6, 570, 1140, 795, 375);
+
+    Label5 = label(Picture3, "Label5", " ", arial(12));
+    place(Label5, 6120, 2310, 3735, 1425);
+
+    Picture2 = pictureBox(this, "Picture2");
+    Picture2->setBorder(PictureBox::Border::Single);
+    setColour(Picture2, QPalette::Window, black);
+    place(Picture2, 330, 1500, 10515, 525);
+
+    titol = new QLineEdit(Picture2);
+    titol->setObjectName("titol");
+    titol->setFont(arial(12));
+    titol->setFrame(false);
+    setColour(titol, QPalette::Base, black);
+    setColour(titol, QPalette::Text, white);
+    place(titol, 0, 90, 9675, 345);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(200);
+
+    Picture1 = pictureBox(this, "Picture1");
+    Picture1->setBorder(PictureBox::Border::Single);
+    setColour(Picture1, QPalette::Window, black);
+    place(Picture1, 330, 6540, 10515, 525);
+
+    codi = new QLineEdit(Picture1);
+    codi->setObjectName("codi");
+    codi->setFont(arial(12));
+    place(codi, 570, 60, 1005, 375);
+
+    Command2 = new PictureButton(Picture1);
+    Command2->setObjectName("Command2");
+    Command2->setFlat(true);
+    Command2->setPictures(":/pictures/arrow-left-blue.svg", ":/pictures/arrow-left-red.svg",
+                          QSize(28, 32));
+    place(Command2, 0, 0, 465, 465);
+
+    Command1 = new PictureButton(Picture1);
+    Command1->setObjectName("Command1");
+    Command1->setFlat(true);
+    Command1->setPictures(":/pictures/arrow-right-red.svg", ":/pictures/arrow-right-blue.svg",
+                          QSize(29, 33));
+    place(Command1, 10020, 0, 465, 465);
+
+    Label2 = label(Picture1, "Label2", "La teva nota es: 10", comic(12, false), white);
+    place(Label2, 2790, 60, 4575, 375);
+
+    for (int n = 1; n <= 10; ++n) {
+        auto *box = new AnswerBox(this);
+        box->setObjectName(QStringLiteral("Text%1").arg(n));
+        box->setFont(arial(12));
+        place(box, 330, textTops[n - 1], 10500, 405);
+        Text[n - 1] = box;
+    }
+
+    Label4 = new ClickLabel(this);
+    Label4->setObjectName("Label4");
+    place(Label4, 10830, 1410, 795, 645);
+
+    Label1 = label(this, "Label1", "Fem pruvel", comic(24, true), QColor(128, 0, 0));
+    place(Label1, 360, 300, 5175, 795);
+    Label3 = label(this, "Label3", "Fem pruvel", comic(24, true), QColor(255, 0, 255));
+    place(Label3, 330, 270, 5175, 795);
+
+    // Boxes take only what an exercise file can hold, and no more than one line of it.
+    auto *validator = new Windows1252Validator(this);
+    for (QLineEdit *box : QList<QLineEdit *>{titol, codi}) {
+        box->setValidator(validator);
+        box->setMaxLength(int(kMaxLineBytes));
+    }
+    for (AnswerBox *box : Text) {
+        box->setValidator(validator);
+        box->setMaxLength(int(kMaxLineBytes));
+    }
+
+    // Stacking: earlier in this list lies above later where they overlap.
+    QList<QWidget *> stacking{Command5, Command3};
+    for (int n = 10; n >= 2; --n)
+        stacking << wav(n);
+    stacking << Command4 << wav(1) << MMControl1 << Picture4 << Picture3 << Picture5 << Label6
+             << Command6 << Label5 << Picture2 << titol << Picture1 << codi << Command2
+             << Command1 << Label2;
+    for (int n = 10; n >= 1; --n)
+        stacking << text(n);
+    stacking << Label4 << Label1 << Label3;
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+        (*it)->raise();
+
+    // Keyboard order; labels and pictures never take the focus.
+    for (QWidget *w : QList<QWidget *>{Label1, Label2, Label3, Label4, Label5, Label6, Picture1,
+                                       Picture2, Picture3, Picture4, Picture5})
+        w->setFocusPolicy(Qt::NoFocus);
+    QList<QWidget *> tabs;
+    for (int n = 1; n <= 10; ++n)
+        tabs << text(n);
+    tabs << Command1 << Command2 << titol << codi << MMControl1 << wav(1) << Command4;
+    for (int n = 2; n <= 10; ++n)
+        tabs << wav(n);
+    tabs << Command3 << Command5 << Command6;
+    for (int i = 1; i < tabs.size(); ++i)
+        setTabOrder(tabs[i - 1], tabs[i]);
+
+    for (QWidget *hidden :
+         QList<QWidget *>{Command3, Command4, MMControl1, Picture4, Picture3, Picture5})
+        hidden->hide();
+
+    text(1)->setFocus();
+    Timer1->start();
+}
+
+void Form1::useSystemFileDialog()
+{
+    CMDialog1.setChooser([this](const FileDialog::Request &request) -> std::optional<QString> {
+        QFileDialog dialog(this);
+        dialog.setNameFilter(request.nameFilter);
+        const bool saving = request.mode == FileDialog::Mode::Save;
+        dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (saving)
+            dialog.setDefaultSuffix("pvl");
+        if (!request.currentFile.isEmpty())
+            dialog.selectFile(request.currentFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    });
+}
+
+} // namespace pruvel

@@ -1,0 +1,140 @@
+#include "widgets.h"
+
+#include "codepage.h"
+
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace pruvel {
+
+QValidator::State Windows1252Validator::validate(QString &input, int &) const
+{
+    return fitsWindows1252(input) ? Acceptable : Invalid;
+}
+
+AnswerBox::AnswerBox(QWidget *parent) : QLineEdit(parent)
+{
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void AnswerBox::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        QLineEdit::mousePressEvent(event);
+    else
+        event->accept();
+    emit mouseDown(event->button());
+}
+
+void AnswerBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        QLineEdit::mouseReleaseEvent(event);
+    else
+        event->accept();
+    emit mouseUp(event->button());
+}
+
+void AnswerBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is a press like any other.
+    mousePressEvent(event);
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+PictureBox::PictureBox(QWidget *parent) : QFrame(parent)
+{
+    setAutoFillBackground(true);
+    setBorder(Border::None);
+}
+
+void PictureBox::setPicture(const QString &resource, QSize size)
+{
+    if (!m_picture)
+        m_picture = new QSvgRenderer(this);
+    m_picture->load(resource);
+    m_pictureSize = size;
+    update();
+}
+
+void PictureBox::setBorder(Border border)
+{
+    m_border = border;
+    if (border == Border::Single) {
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        setLineWidth(2);
+    } else {
+        setFrameStyle(QFrame::NoFrame);
+    }
+}
+
+void PictureBox::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (!m_picture || !m_picture->isValid())
+        return;
+    QPainter painter(this);
+    const int at = inset();
+    painter.setClipRect(contentsRect());
+    m_picture->render(&painter, QRectF(at, at, m_pictureSize.width(), m_pictureSize.height()));
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent *event)
+{
+    QFrame::mouseMoveEvent(event);
+    emit mouseMoved();
+}
+
+PictureButton::PictureButton(QWidget *parent) : QPushButton(parent)
+{
+    connect(this, &QPushButton::pressed, this, [this] { showPicture(true); });
+    connect(this, &QPushButton::released, this, [this] { showPicture(false); });
+}
+
+void PictureButton::setPictures(const QString &normal, const QString &pressed, QSize size)
+{
+    m_normal = svgIcon(normal, size);
+    m_pressed = pressed.isEmpty() ? m_normal : svgIcon(pressed, size);
+    setIconSize(size);
+    showPicture(false);
+}
+
+void PictureButton::showPicture(bool down)
+{
+    setIcon(down ? m_pressed : m_normal);
+}
+
+QIcon svgIcon(const QString &resource, QSize size)
+{
+    QSvgRenderer renderer(resource);
+    QIcon icon;
+    // Two resolutions so that the picture stays sharp on scaled desktops.
+    for (int scale = 1; scale <= 2; ++scale) {
+        QPixmap pixmap(size * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace pruvel

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QValidator>
+
+class QSvgRenderer;
+
+namespace pruvel {
+
+// Refuses typed or pasted characters that an exercise file cannot store.
+class Windows1252Validator : public QValidator
+{
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override;
+};
+
+// A one-line box that reports presses and releases of every mouse button. The right-button
+// menu is off, since it would grab the mouse and swallow the release; a middle click does
+// not paste, so that the release leaves the box exactly as the window set it.
+class AnswerBox : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit AnswerBox(QWidget *parent = nullptr);
+
+signals:
+    void mouseDown(Qt::MouseButton button);
+    void mouseUp(Qt::MouseButton button);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+// A label that can be clicked.
+class ClickLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// A panel that draws a picture at its top-left corner, unscaled, inside an optional border,
+// and holds other controls placed relative to the inside of that border.
+class PictureBox : public QFrame
+{
+    Q_OBJECT
+public:
+    enum class Border { None, Single };
+
+    explicit PictureBox(QWidget *parent = nullptr);
+
+    void setPicture(const QString &resource, QSize size);
+    void setBorder(Border border);
+    Border border() const { return m_border; }
+    // Where the inside of the border starts, for placing children.
+    int inset() const { return frameWidth(); }
+
+signals:
+    void clicked();
+    void mouseMoved();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    QSvgRenderer *m_picture = nullptr;
+    QSize m_pictureSize;
+    Border m_border = Border::None;
+};
+
+// A push button that shows a picture, and a second picture while it is held down.
+class PictureButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit PictureButton(QWidget *parent = nullptr);
+    void setPictures(const QString &normal, const QString &pressed, QSize size);
+
+private:
+    void showPicture(bool down);
+    QIcon m_normal;
+    QIcon m_pressed;
+};
+
+// An icon drawn from a vector picture at the given logical size.
+QIcon svgIcon(const QString &resource, QSize size);
+
+} // namespace pruvel
