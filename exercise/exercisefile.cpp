@@ -88,8 +88,11 @@ bool writeExercise(const QString &path, const ExerciseLines &lines, QString *err
 {
     QSaveFile file(path);
     const QByteArray bytes = encodeExercise(lines);
+    // write() only fills a buffer; commit() in Qt 6.4 ignores a failure of the final flush
+    // (disk full, file too large) and would put a cut file in place of the old one. Flushing
+    // first catches it, and without commit() the new file is discarded.
     const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-                    file.commit();
+                    file.flush() && file.commit();
     if (!ok && error)
         *error = file.errorString();
     return ok;

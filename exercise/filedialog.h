@@ -37,7 +37,7 @@ public:
 
     QString fileName() const { return m_fileName; }
 
-    // "Pruvels (*.pvl)|*.pvl" -> "Pruvels (*.pvl)": the descriptions, one per line, with the
+    // "Pruvels (*.pvl)|*.pvl" -> "Pruvels (*.pvl)": the descriptions, joined by ";;", with the
     // pattern appended in brackets where the description lacks it.
     static QString toNameFilters(const QString &filter);
 

@@ -21,7 +21,7 @@ QString sentenceSoundPath(const QString &exercisePath, int n)
 
 bool isSentenceSoundPath(const QString &path)
 {
-    static const QRegularExpression pattern(QStringLiteral("(?:[1-79]|81|10)\\.wav$"));
+    static const QRegularExpression pattern(QStringLiteral("(?:[1-79]|81|10)\\.wav\\z"));
     return pattern.match(path).hasMatch();
 }
 

@@ -1,0 +1,62 @@
+#include "teacher.h"
+
+#include <QTest>
+
+using namespace pruvel;
+
+class TestTeacher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void isAccessCode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("tutor") << "tutor" << true;
+        QTest::newRow("capital") << "Tutor" << false;
+        QTest::newRow("upper case") << "TUTOR" << false;
+        QTest::newRow("leading blank") << " tutor" << false;
+        QTest::newRow("trailing blank") << "tutor " << false;
+        QTest::newRow("trailing newline") << "tutor\n" << false;
+        QTest::newRow("short") << "tuto" << false;
+        QTest::newRow("long") << "tutors" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("null") << QString() << false;
+        QTest::newRow("accented") << QString::fromUtf8("tutór") << false;
+    }
+    void isAccessCode()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QCOMPARE(pruvel::isAccessCode(text), accepted);
+    }
+
+    void failureMessagesNameFileAndReason_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("exercise") << 0;
+        QTest::newRow("recording") << 1;
+    }
+    void failureMessagesNameFileAndReason()
+    {
+        QFETCH(int, which);
+        const auto message = which == 0 ? &saveFailedMessage : &recordingNotSavedMessage;
+        const QString path = QString::fromUtf8("/home/mestra/lliçó.pvl");
+        const QString withReason = message(path, QStringLiteral("Disc ple"));
+        QVERIFY(withReason.contains(path));
+        QVERIFY(withReason.contains(QStringLiteral("Disc ple")));
+        const QString withoutReason = message(path, QString());
+        QVERIFY(withoutReason.contains(path));
+        QVERIFY(!withoutReason.contains(QLatin1Char('(')));
+        QVERIFY(withReason.startsWith(withoutReason));
+    }
+
+    void failureMessagesDiffer()
+    {
+        QVERIFY(saveFailedMessage("/a.pvl", {}) != recordingNotSavedMessage("/a.pvl", {}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTeacher)
+#include "tst_teacher.moc"
