@@ -149,6 +149,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
 
     Picture4 = pictureBox(this, "Picture4");
     Picture4->setPicture(":/pictures/comencar.svg", QSize(130, 38));
+    Picture4->setMouseTracking(true);
     place(Picture4, 8760, 540, 1950, 570);
 
     Picture3 = pictureBox(this, "Picture3");

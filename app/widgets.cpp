@@ -97,7 +97,8 @@ void PictureBox::mouseReleaseEvent(QMouseEvent *event)
 
 void PictureBox::mouseMoveEvent(QMouseEvent *event)
 {
-    QFrame::mouseMoveEvent(event);
+    // Taken here: a move over the picture is not a move over the window's background.
+    event->accept();
     emit mouseMoved();
 }
 

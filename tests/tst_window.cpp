@@ -22,9 +22,9 @@ class WindowTest : public QObject
 private:
     std::unique_ptr<Form1> w;
     std::unique_ptr<ScriptedChooser> chooser;
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> dir;
 
-    QString file(const QString &name) const { return dir.filePath(name); }
+    QString file(const QString &name) const { return dir->filePath(name); }
 
     // Writes an exercise and opens it with the reset button.
     void open(const QStringList &lines, const QString &name = "ex.pvl")
@@ -49,6 +49,7 @@ private:
 private slots:
     void init()
     {
+        dir = std::make_unique<QTemporaryDir>();
         w = std::make_unique<Form1>();
         chooser = std::make_unique<ScriptedChooser>(*w);
         w->show();

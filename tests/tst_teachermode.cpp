@@ -1,0 +1,469 @@
+// Teacher mode, saving exercises, the recording buttons and the window's small behaviours,
+// driven through the real controls.
+#include "windowtest.h"
+
+#include "codepage.h"
+#include "mmcontrol.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QUrl>
+
+#include <memory>
+
+using namespace testing;
+using pruvel::Form1;
+
+// Catches the pages that the window asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// A small file system that the test can turn read-only; as root, file permissions would not
+// stop a write, a read-only mount does.
+class ReadOnlyMount
+{
+public:
+    explicit ReadOnlyMount(const QString &path) : m_path(path)
+    {
+        QDir().mkpath(path);
+        m_mounted = run({"mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", path});
+    }
+    ~ReadOnlyMount()
+    {
+        if (m_mounted)
+            run({"umount", "-l", m_path});
+    }
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly() { return run({"mount", "-o", "remount,ro", m_path}); }
+
+private:
+    static bool run(const QStringList &command)
+    {
+        QProcess p;
+        p.start(command.first(), command.mid(1));
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+    QString m_path;
+    bool m_mounted = false;
+};
+
+class TeacherModeTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Form1> w;
+    std::unique_ptr<ScriptedChooser> chooser;
+    std::unique_ptr<QTemporaryDir> dir;
+    QStringList messages;
+
+    QString file(const QString &name) const { return dir->filePath(name); }
+    bool recordingControlsShown() const
+    {
+        const bool shown = w->MMControl1->isVisible();
+        // The three are always shown or hidden together.
+        return w->Command4->isVisible() == shown && w->Command3->isVisible() == shown ? shown
+                                                                                     : !shown;
+    }
+    void open(const QStringList &lines, const QString &name = "ex.pvl")
+    {
+        writeBytes(file(name), exerciseBytes(lines));
+        chooser->confirm(file(name));
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+    }
+    void enterTeacherMode()
+    {
+        w->codi->clear();
+        QTest::keyClicks(w->codi, "tutor");
+    }
+    // Saves what the boxes hold through the save button, confirming `path`.
+    void save(const QString &path)
+    {
+        enterTeacherMode();
+        chooser->confirm(path);
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        w = std::make_unique<Form1>();
+        chooser = std::make_unique<ScriptedChooser>(*w);
+        messages.clear();
+        w->showMessage = [this](const QString &text) { messages << text; };
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+    void cleanup()
+    {
+        chooser.reset();
+        w.reset();
+    }
+
+    void codeTypedLetterByLetter();
+    void codeMustBeExact_data();
+    void codeMustBeExact();
+    void sixthLetterAndItsDeletion();
+    void saveButtonWithoutCodeDoesNothing();
+    void saveAndReopen();
+    void emptyExerciseIs22Bytes();
+    void cancellingTheSaveDialog();
+    void failedSaveKeepsEverything_data();
+    void failedSaveKeepsEverything();
+    void teacherPeekKeepsTheText();
+    void teacherMatchLocks();
+    void listenAfterSaveNamesTheSavedFile();
+    void deleteRemovesOnlyTheSelectedSound();
+    void label4HidesRecordingControls();
+    void resetHidesRecordingControls();
+
+    void fullText_data();
+    void fullText();
+    void fullTextShowsTheFileAsItIsNow();
+    void webButtonOpensThePageOnce();
+    void pointerMovesSetThePictureBorder();
+};
+
+void TeacherModeTest::codeTypedLetterByLetter()
+{
+    open({"T", "a", "b", "", "", "", "", "", "", "", ""});
+    QTest::keyClicks(box(*w, 1), "x");
+    const QString code = "tutor";
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(w->codi, code.at(i).toLatin1());
+        QVERIFY(!recordingControlsShown());
+        QCOMPARE(box(*w, 1)->text(), QString("x"));
+    }
+    QTest::keyClick(w->codi, 'r');
+    QVERIFY(recordingControlsShown());
+    for (int n = 1; n <= 10; ++n) {
+        QVERIFY(box(*w, n)->isVisible());
+        QVERIFY(box(*w, n)->isEnabled());
+        QVERIFY(box(*w, n)->text().isEmpty());
+        QVERIFY(listen(*w, n)->isVisible());
+    }
+    // Nothing else changes: the title, the counters, the exercise.
+    QCOMPARE(w->titol->text(), QString("T"));
+    QCOMPARE(w->state().frases, 2);
+    QCOMPARE(w->state().encerts, 0);
+}
+
+void TeacherModeTest::codeMustBeExact_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("capitals") << "TUTOR";
+    QTest::newRow("one capital") << "Tutor";
+    QTest::newRow("leading blank") << " tutor";
+    QTest::newRow("other word") << "tuto";
+}
+
+void TeacherModeTest::codeMustBeExact()
+{
+    QFETCH(QString, typed);
+    open({"T", "a", "", "", "", "", "", "", "", "", ""});
+    QTest::keyClicks(w->codi, typed);
+    QVERIFY(!recordingControlsShown());
+    QVERIFY(!box(*w, 2)->isVisible());
+    // The save button does nothing either.
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QVERIFY(chooser->requests.size() == 1);
+}
+
+void TeacherModeTest::sixthLetterAndItsDeletion()
+{
+    enterTeacherMode();
+    QTest::keyClicks(box(*w, 1), "La frase");
+    QTest::keyClick(w->codi, 's');
+    QCOMPARE(box(*w, 1)->text(), QString("La frase"));
+    QVERIFY(recordingControlsShown());
+    // Out of teacher mode a release clears the box again, and saving does nothing.
+    QTest::mouseClick(box(*w, 2), Qt::LeftButton);
+    QCOMPARE(box(*w, 2)->text(), QString());
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QVERIFY(chooser->requests.empty());
+    // Deleting the sixth letter enters teacher mode again and clears the boxes.
+    QTest::keyClick(w->codi, Qt::Key_Backspace);
+    QCOMPARE(box(*w, 1)->text(), QString());
+}
+
+void TeacherModeTest::saveButtonWithoutCodeDoesNothing()
+{
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QVERIFY(chooser->requests.empty());
+    QVERIFY(!recordingControlsShown());
+    QCOMPARE(w->windowTitle(), QString("Form1"));
+}
+
+void TeacherModeTest::saveAndReopen()
+{
+    enterTeacherMode();
+    const QStringList texts{QString::fromUtf8("Què fem?"),
+                            QString::fromUtf8("Àvia, ¿véns?"),
+                            "dos",
+                            "",
+                            QString::fromUtf8(" l'ocell és a l'arbre "),
+                            "cinc",
+                            "sis",
+                            "",
+                            QString::fromUtf8("La col·lecció d'ÚLTIMS llibres"),
+                            "vuit",
+                            QString::fromUtf8("Ïúíóçè")};
+    w->titol->setText(texts[0]);
+    for (int n = 1; n <= 10; ++n)
+        typeText(box(*w, n), texts[n]);
+    chooser->confirm(file("nou.pvl"));
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+
+    QCOMPARE(chooser->requests.back().mode, pruvel::FileDialog::Mode::Save);
+    QCOMPARE(w->windowTitle(), QString("Vuz uvureru"));
+    QCOMPARE(w->codi->text(), QString());
+    QVERIFY(recordingControlsShown());
+    QCOMPARE(w->state().fitxer, file("nou.pvl"));
+    QByteArray expected;
+    for (const QString &t : texts)
+        expected += pruvel::toWindows1252(t) + "\r\n";
+    const QByteArray onDisk = readBytes(file("nou.pvl"));
+    QCOMPARE(onDisk, expected);
+    QVERIFY(onDisk.contains("\xc0via")); // one byte per Catalan letter
+    QVERIFY(onDisk.contains("col\xb7lecci\xf3"));
+
+    // A cancelled opening now opens the exercise just saved.
+    chooser->cancel();
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QCOMPARE(w->titol->text(), texts[0]);
+    QCOMPARE(w->state().frases, 8);
+    QVERIFY(!box(*w, 3)->isVisible());
+    QVERIFY(!box(*w, 7)->isVisible());
+    QVERIFY(box(*w, 8)->isVisible());
+    for (int n = 1; n <= 10; ++n)
+        QCOMPARE(w->state().frase[n - 1], texts[n]);
+}
+
+void TeacherModeTest::emptyExerciseIs22Bytes()
+{
+    save(file("buit.pvl"));
+    QCOMPARE(readBytes(file("buit.pvl")), QByteArray("\r\n").repeated(11));
+}
+
+void TeacherModeTest::cancellingTheSaveDialog()
+{
+    open({"Vell", "a", "", "", "", "", "", "", "", "", ""});
+    const QByteArray before = readBytes(file("ex.pvl"));
+    enterTeacherMode();
+    QTest::keyClicks(box(*w, 1), "canviat");
+    chooser->cancel();
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QCOMPARE(readBytes(file("ex.pvl")), before);
+    QCOMPARE(w->state().fitxer, file("ex.pvl"));
+    QCOMPARE(w->codi->text(), QString());
+    QVERIFY(recordingControlsShown());
+    QVERIFY(messages.isEmpty());
+    // The code must be typed again before the save button saves.
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QCOMPARE(chooser->requests.size(), size_t(2));
+}
+
+void TeacherModeTest::failedSaveKeepsEverything_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("folder path runs through a file") << "through-file";
+    QTest::newRow("target is a folder") << "folder";
+    QTest::newRow("read-only file system") << "read-only";
+}
+
+void TeacherModeTest::failedSaveKeepsEverything()
+{
+    QFETCH(QString, how);
+    open({"Vell", "a", "", "", "", "", "", "", "", "", ""});
+    const QString earlier = w->state().fitxer;
+    const QByteArray before = readBytes(earlier);
+
+    QString target;
+    std::unique_ptr<ReadOnlyMount> mount;
+    if (how == "through-file") {
+        target = file("ex.pvl") + "/nou.pvl";
+    } else if (how == "folder") {
+        target = file("carpeta.pvl");
+        QVERIFY(QDir().mkpath(target));
+    } else {
+        mount = std::make_unique<ReadOnlyMount>(file("ro"));
+        if (!mount->mounted())
+            QSKIP("mounting needs root");
+        target = file("ro/ex.pvl");
+        writeBytes(target, before);
+        QVERIFY(mount->makeReadOnly());
+    }
+    enterTeacherMode();
+    QTest::keyClicks(box(*w, 1), "nou");
+    chooser->confirm(target);
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+
+    QCOMPARE(w->state().fitxer, earlier);
+    QCOMPARE(readBytes(earlier), before);
+    if (how == "read-only")
+        QCOMPARE(readBytes(target), before);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().startsWith(QString::fromUtf8("No s'ha pogut desar el pruvel a")));
+    QVERIFY(messages.first().contains(target));
+    QCOMPARE(w->codi->text(), QString());
+    QVERIFY(recordingControlsShown());
+}
+
+void TeacherModeTest::teacherPeekKeepsTheText()
+{
+    // With no exercise open the stored sentence is empty: a single blank stays.
+    enterTeacherMode();
+    QTest::mouseClick(box(*w, 2), Qt::LeftButton);
+    QCOMPARE(box(*w, 2)->text(), QString(" "));
+    QCOMPARE(w->state().ajudes, 1);
+
+    open({"T", "Bon dia", "", "", "", "", "", "", "", "", ""});
+    enterTeacherMode();
+    QTest::mouseClick(box(*w, 1), Qt::RightButton);
+    QCOMPARE(box(*w, 1)->text(), QString("Bon dia "));
+    QCOMPARE(w->state().ajudes, 1);
+    QCOMPARE(w->state().encerts, 0);
+}
+
+void TeacherModeTest::teacherMatchLocks()
+{
+    open({"T", "Bon dia", "", "", "", "", "", "", "", "", ""});
+    enterTeacherMode();
+    QTest::mouseClick(box(*w, 1), Qt::LeftButton);
+    box(*w, 1)->setFocus();
+    box(*w, 1)->end(false);
+    QTest::keyClick(box(*w, 1), Qt::Key_Backspace);
+    QVERIFY(!box(*w, 1)->isEnabled());
+    QCOMPARE(w->state().encerts, 1);
+}
+
+void TeacherModeTest::listenAfterSaveNamesTheSavedFile()
+{
+    open({"T", "a", "b", "c", "", "", "", "", "h", "", ""}, "vell.pvl");
+    save(file("nou.pvl"));
+    QTest::mouseClick(listen(*w, 3), Qt::LeftButton);
+    QCOMPARE(w->state().fitxerwav, file("nou3.wav"));
+    QCOMPARE(w->MMControl1->fileName(), file("nou3.wav"));
+    QTest::mouseClick(listen(*w, 8), Qt::LeftButton);
+    QCOMPARE(w->state().fitxerwav, file("nou81.wav"));
+    QCOMPARE(w->state().ajudes, 2);
+}
+
+void TeacherModeTest::deleteRemovesOnlyTheSelectedSound()
+{
+    // Before any listen there is nothing to delete.
+    save(file("ex.pvl"));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    for (const char *name : {"ex1.wav", "ex2.wav", "ex81.wav", "ex8.wav"})
+        writeBytes(file(name), "RIFF");
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files).size(), 5);
+
+    QTest::mouseClick(listen(*w, 8), Qt::LeftButton);
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QVERIFY(!QFile::exists(file("ex81.wav")));
+    for (const char *name : {"ex.pvl", "ex1.wav", "ex2.wav", "ex8.wav"})
+        QVERIFY2(QFile::exists(file(name)), name);
+    QCOMPARE(w->state().fitxerwav, file("ex81.wav"));
+}
+
+void TeacherModeTest::label4HidesRecordingControls()
+{
+    enterTeacherMode();
+    QTest::keyClicks(box(*w, 4), "queda");
+    QVERIFY(recordingControlsShown());
+    QTest::mouseClick(w->Label4, Qt::LeftButton);
+    QVERIFY(!recordingControlsShown());
+    QCOMPARE(box(*w, 4)->text(), QString("queda"));
+    QVERIFY(listen(*w, 4)->isVisible());
+}
+
+void TeacherModeTest::resetHidesRecordingControls()
+{
+    enterTeacherMode();
+    chooser->cancel();
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QVERIFY(!recordingControlsShown());
+    // The code box is left as it was.
+    QCOMPARE(w->codi->text(), QString("tutor"));
+}
+
+void TeacherModeTest::fullText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    const QString lf = "\n\r";
+    QTest::newRow("full") << exerciseBytes({"T", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j"})
+                          << " T" + lf + lf + "a" + lf + "b" + lf + "c" + lf + "d" + lf + "e" +
+                                 lf + "f" + lf + "g" + lf + "h" + lf + "i" + lf + "j";
+    QTest::newRow("empty sentences")
+        << exerciseBytes({"T", "a", "", "", "", "", "", "", "", "", "j"})
+        << " T" + lf + lf + "a" + lf + lf + lf + lf + lf + lf + lf + lf + lf + "j";
+    // Lines the file lacks are empty, not a repeat of the last one read.
+    QTest::newRow("short file") << exerciseBytes({"T", "a", "b", "c"})
+                                << " T" + lf + lf + "a" + lf + "b" + lf + "c" + lf.repeated(7);
+    QTest::newRow("title only") << QByteArray("T") << " T" + lf.repeated(11);
+}
+
+void TeacherModeTest::fullText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    open({"X", "z", "", "", "", "", "", "", "", "", ""}, "ex.pvl");
+    writeBytes(file("ex.pvl"), bytes);
+    QTest::keyClicks(box(*w, 1), "z");
+    tick();
+    QVERIFY(w->Picture3->isVisible());
+    QTest::mouseClick(w->Command6, Qt::LeftButton);
+    QVERIFY(w->Picture5->isVisible());
+    QVERIFY(w->Label6->isVisible());
+    QCOMPARE(w->Label6->text(), shown);
+    // Twice gives the same text, not the text twice.
+    QTest::mouseClick(w->Command6, Qt::LeftButton);
+    QCOMPARE(w->Label6->text(), shown);
+}
+
+void TeacherModeTest::fullTextShowsTheFileAsItIsNow()
+{
+    open({"Abans", "z", "", "", "", "", "", "", "", "", ""});
+    QTest::keyClicks(box(*w, 1), "z");
+    tick();
+    writeBytes(file("ex.pvl"), exerciseBytes({"Ara", "nou", "", "", "", "", "", "", "", "", ""}));
+    QTest::mouseClick(w->Command6, Qt::LeftButton);
+    QVERIFY(w->Label6->text().startsWith(" Ara\n\r\n\rnou\n\r"));
+    // Deleted since: an empty page.
+    QFile::remove(file("ex.pvl"));
+    QTest::mouseClick(w->Command6, Qt::LeftButton);
+    QCOMPARE(w->Label6->text(), " " + QString("\n\r").repeated(11));
+}
+
+void TeacherModeTest::webButtonOpensThePageOnce()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    QTest::mouseClick(w->Command5, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("https");
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://ca.wikisource.org/")});
+}
+
+void TeacherModeTest::pointerMovesSetThePictureBorder()
+{
+    // Moves go through the window system, which finds the control under the pointer.
+    w->Picture4->show();
+    QTest::mouseMove(w->windowHandle(), w->Picture4->mapTo(w.get(), QPoint(10, 10)));
+    QCOMPARE(w->Picture4->border(), pruvel::PictureBox::Border::Single);
+    QTest::mouseMove(w->windowHandle(), QPoint(400, 560));
+    QCOMPARE(w->Picture4->border(), pruvel::PictureBox::Border::None);
+}
+
+QTEST_MAIN(TeacherModeTest)
+#include "tst_teachermode.moc"
