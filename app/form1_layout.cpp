@@ -106,7 +106,10 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
 {
     setObjectName("Form1");
     setWindowTitle("Form1");
-    setWindowIcon(svgIcon(":/icons/pruvel.svg", QSize(32, 32)));
+    QIcon icon(":/icons/pruvel.svg");
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/pruvel-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
     resize(px(12015), px(9015));
     setAutoFillBackground(true);
     setColour(this, QPalette::Window, QColor(255, 255, 128));

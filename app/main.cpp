@@ -6,7 +6,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pruvel");
-    QApplication::setDesktopFileName("pruvel");
+    QApplication::setDesktopFileName("cat.pruvel.Pruvel");
     pruvel::Form1 window;
     window.show();
     return app.exec();

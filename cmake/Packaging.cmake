@@ -1,0 +1,38 @@
+# Debian package for Debian 12: `cpack` in the build directory writes pruvel_<version>_<arch>.deb.
+# Library dependencies are found by dpkg-shlibdeps (package dpkg-dev); the rest are the
+# run-time pieces the program loads without linking to them.
+
+set(PRUVEL_MAINTAINER "Pruvel developers <dev@pruvel.cat>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pruvel)
+set(CPACK_PACKAGE_VENDOR Pruvel)
+set(CPACK_PACKAGE_CONTACT "${PRUVEL_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PRUVEL_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The summary line comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack indents these lines.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Pruvel helps school children practise listening to Catalan and writing
+down what they hear. An exercise is a title and up to ten recorded
+sentences: the child listens to each as often as needed and types it, and a
+grade and a closing feedback sentence follow from the helps used. In the
+same window the teacher writes the sentences, saves the exercise and
+records each sentence's sound.")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time rather than linked: the X11 platform plugin and the fonts the texts
+# are drawn with. (libqt6svg6, which also holds the SVG icon plugin, and libqt6multimedia6,
+# which holds the sound back ends, come in through dpkg-shlibdeps.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, fonts-liberation2, fonts-comic-neue")
+# Sound goes to the desktop's PulseAudio server (PipeWire provides one too).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
