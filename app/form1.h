@@ -70,6 +70,7 @@ protected:
 private:
     void createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundIn);
     void connectHandlers();
+    void describeControls();
     void useSystemFileDialog();
     void carga();
     void guarda();
@@ -81,6 +82,7 @@ private:
     QPushButton *wav(int n) const { return wavButtons[n - 1]; }
     void showRecordingControls(bool visible);
     bool isTeacherMode() const;
+    void setBoxLocked(int n, bool locked);
     void prepareFileDialog();
 
     ExerciseState m_state;

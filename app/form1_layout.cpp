@@ -278,8 +278,41 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
          QList<QWidget *>{Command3, Command4, MMControl1, Picture4, Picture3, Picture5})
         hidden->hide();
 
+    describeControls();
     text(1)->setFocus();
     Timer1->start();
+}
+
+void Form1::describeControls()
+{
+    // Screen readers get a Catalan name for every control that shows only a picture.
+    const auto describe = [](QWidget *w, const QString &name, const QString &description) {
+        w->setAccessibleName(name);
+        w->setAccessibleDescription(description);
+    };
+    setAccessibleName("Pruvel");
+    for (int n = 1; n <= 10; ++n) {
+        describe(wav(n), QStringLiteral("Escolta la frase %1").arg(n),
+                 QStringLiteral("Reprodueix l'enregistrament de la frase %1").arg(n));
+        wav(n)->setToolTip(wav(n)->accessibleName());
+        text(n)->setAccessibleName(QStringLiteral("Frase %1").arg(n));
+        setBoxLocked(n, false);
+    }
+    describe(Command1, "Comença un pruvel", "Tria un pruvel i comença'l de nou");
+    describe(Command2, "Desa el pruvel", "Desa el títol i les frases en un fitxer");
+    describe(Command3, "Esborra l'enregistrament", "Esborra el so de la frase triada");
+    describe(Command4, "Desa l'enregistrament", "Desa el so enregistrat de la frase triada");
+    describe(Command5, "Textos a la Web", "Obre una pàgina amb més textos");
+    describe(Command6, "Text", "Mostra el text sencer del pruvel");
+    describe(titol, "Títol", "Títol del pruvel");
+    describe(codi, "Codi", "Codi del mestre");
+    // Labels that show text are read by their text.
+    Label2->setAccessibleDescription("La nota del pruvel");
+    describe(Label4, "Amaga els controls d'enregistrament", {});
+    describe(Picture3, "Valoració", "Un noi fa el senyal d'OK; fes-hi clic per tancar-ho");
+    describe(Picture5, "Text sencer", "El text sencer del pruvel");
+    for (QPushButton *b : QList<QPushButton *>{Command1, Command2, Command3, Command4})
+        b->setToolTip(b->accessibleName());
 }
 
 void Form1::useSystemFileDialog()

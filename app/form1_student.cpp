@@ -73,7 +73,7 @@ void Form1::carga()
     for (int n = 1; n <= 10; ++n)
         wav(n)->show();
     for (int n = 1; n <= 10; ++n)
-        text(n)->setEnabled(true);
+        setBoxLocked(n, false);
     for (int n = 1; n <= 10; ++n)
         text(n)->show();
     for (int n = 1; n <= 10; ++n)
@@ -105,12 +105,21 @@ void Form1::Text_Change(int n)
 {
     if (!answerMatches(text(n)->text(), m_state.frase[n - 1]))
         return;
+    setBoxLocked(n, true);
+    ++m_state.encerts;
+}
+
+void Form1::setBoxLocked(int n, bool locked)
+{
     // Disabling the focused box would pass the focus, and the next keys, to the following
     // box; keys typed after the lock must go nowhere.
-    if (text(n)->hasFocus())
+    if (locked && text(n)->hasFocus())
         setFocus(Qt::OtherFocusReason);
-    text(n)->setEnabled(false);
-    ++m_state.encerts;
+    text(n)->setEnabled(!locked);
+    text(n)->setAccessibleDescription(
+        (locked ? QStringLiteral("Frase %1: correcta")
+                : QStringLiteral("Escriu la frase %1 que has escoltat"))
+            .arg(n));
 }
 
 void Form1::Text_MouseDown(int n)

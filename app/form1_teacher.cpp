@@ -29,7 +29,7 @@ void Form1::codi_Change()
         return;
     showRecordingControls(true);
     for (int n = 1; n <= 10; ++n)
-        text(n)->setEnabled(true);
+        setBoxLocked(n, false);
     for (int n = 1; n <= 10; ++n)
         text(n)->show();
     for (int n = 1; n <= 10; ++n)

@@ -5,6 +5,7 @@
 #include "codepage.h"
 #include "mmcontrol.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
@@ -67,6 +68,9 @@ private slots:
     void stackingAndFocus();
     void fonts();
 
+    void accessibleNames_data();
+    void accessibleNames();
+    void screenReadersHearGradeAndLock();
     void opensOnlyTheSentencesPresent();
     void cancellingFirstOpeningGivesEmptyExercise();
     void cancelReopensLastConfirmedFile();
@@ -210,6 +214,50 @@ void WindowTest::fonts()
     QCOMPARE(w->Label1->font().pointSizeF(), 24.0);
     QVERIFY(QFontInfo(w->Label2->font()).family().contains("Comic Neue"));
     QVERIFY(!w->Label2->font().bold());
+}
+
+void WindowTest::accessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("wav1") << "wav1" << "Escolta la frase 1";
+    QTest::newRow("wav8") << "wav8" << "Escolta la frase 8";
+    QTest::newRow("Text3") << "Text3" << "Frase 3";
+    QTest::newRow("Command1") << "Command1" << "Comença un pruvel";
+    QTest::newRow("Command2") << "Command2" << "Desa el pruvel";
+    QTest::newRow("Command3") << "Command3" << "Esborra l'enregistrament";
+    QTest::newRow("Command4") << "Command4" << "Desa l'enregistrament";
+    QTest::newRow("codi") << "codi" << "Codi";
+    QTest::newRow("titol") << "titol" << "Títol";
+    QTest::newRow("Picture3") << "Picture3" << "Valoració";
+    QTest::newRow("Label4") << "Label4" << "Amaga els controls d'enregistrament";
+}
+
+void WindowTest::accessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QAccessibleInterface *a =
+        QAccessible::queryAccessibleInterface(w->findChild<QWidget *>(control));
+    QVERIFY(a);
+    QCOMPARE(a->text(QAccessible::Name), name);
+    QVERIFY(!a->text(QAccessible::Description).isEmpty() || control == "Label4");
+}
+
+void WindowTest::screenReadersHearGradeAndLock()
+{
+    open({"T", "sol", "lluna", "", "", "", "", "", "", "", ""});
+    tick();
+    QAccessibleInterface *grade = QAccessible::queryAccessibleInterface(w->Label2);
+    QCOMPARE(grade->text(QAccessible::Name), QString("La teva nota es: 10"));
+    QTest::keyClicks(box(*w, 1), "sol");
+    QAccessibleInterface *locked = QAccessible::queryAccessibleInterface(box(*w, 1));
+    QVERIFY(locked->state().disabled);
+    QCOMPARE(locked->text(QAccessible::Description), QString("Frase 1: correcta"));
+    QAccessibleInterface *open = QAccessible::queryAccessibleInterface(box(*w, 2));
+    QVERIFY(!open->state().disabled);
+    QVERIFY(!open->text(QAccessible::Description).contains("correcta"));
 }
 
 void WindowTest::opensOnlyTheSentencesPresent()
