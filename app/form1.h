@@ -83,6 +83,8 @@ private:
     void showRecordingControls(bool visible);
     bool isTeacherMode() const;
     void setBoxLocked(int n, bool locked);
+    // Every answer box enabled, shown and empty.
+    void openAllBoxes();
     void prepareFileDialog();
 
     ExerciseState m_state;

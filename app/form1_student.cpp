@@ -72,12 +72,7 @@ void Form1::carga()
 {
     for (int n = 1; n <= 10; ++n)
         wav(n)->show();
-    for (int n = 1; n <= 10; ++n)
-        setBoxLocked(n, false);
-    for (int n = 1; n <= 10; ++n)
-        text(n)->show();
-    for (int n = 1; n <= 10; ++n)
-        text(n)->setText({});
+    openAllBoxes();
     setWindowTitle("Vuz uvureru");
 
     prepareFileDialog();
@@ -107,6 +102,17 @@ void Form1::Text_Change(int n)
         return;
     setBoxLocked(n, true);
     ++m_state.encerts;
+}
+
+void Form1::openAllBoxes()
+{
+    for (int n = 1; n <= 10; ++n)
+        setBoxLocked(n, false);
+    for (int n = 1; n <= 10; ++n)
+        text(n)->show();
+    // Each clearing is a change of that box, so its answer check runs; empty never matches.
+    for (int n = 1; n <= 10; ++n)
+        text(n)->setText({});
 }
 
 void Form1::setBoxLocked(int n, bool locked)

@@ -28,12 +28,7 @@ void Form1::codi_Change()
     if (!isTeacherMode())
         return;
     showRecordingControls(true);
-    for (int n = 1; n <= 10; ++n)
-        setBoxLocked(n, false);
-    for (int n = 1; n <= 10; ++n)
-        text(n)->show();
-    for (int n = 1; n <= 10; ++n)
-        text(n)->setText({});
+    openAllBoxes();
     for (int n = 1; n <= 10; ++n)
         wav(n)->show();
 }

@@ -54,29 +54,20 @@ private:
     bool m_mounted = false;
 };
 
-class TeacherModeTest : public QObject
+class TeacherModeTest : public QObject, private WindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Form1> w;
-    std::unique_ptr<ScriptedChooser> chooser;
-    std::unique_ptr<QTemporaryDir> dir;
     QStringList messages;
 
-    QString file(const QString &name) const { return dir->filePath(name); }
-    bool recordingControlsShown() const
+    // The three recording controls are always shown or hidden together.
+    enum Controls { Hidden, Shown, Mixed };
+    Controls recordingControls() const
     {
-        const bool shown = w->MMControl1->isVisible();
-        // The three are always shown or hidden together.
-        return w->Command4->isVisible() == shown && w->Command3->isVisible() == shown ? shown
-                                                                                     : !shown;
-    }
-    void open(const QStringList &lines, const QString &name = "ex.pvl")
-    {
-        writeBytes(file(name), exerciseBytes(lines));
-        chooser->confirm(file(name));
-        QTest::mouseClick(w->Command1, Qt::LeftButton);
+        const int shown = int(w->MMControl1->isVisible()) + int(w->Command4->isVisible()) +
+                          int(w->Command3->isVisible());
+        return shown == 0 ? Hidden : shown == 3 ? Shown : Mixed;
     }
     void enterTeacherMode()
     {
@@ -94,19 +85,11 @@ private:
 private slots:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        w = std::make_unique<Form1>();
-        chooser = std::make_unique<ScriptedChooser>(*w);
+        setUp();
         messages.clear();
         w->showMessage = [this](const QString &text) { messages << text; };
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
-    void cleanup()
-    {
-        chooser.reset();
-        w.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void codeTypedLetterByLetter();
     void codeMustBeExact_data();
@@ -139,11 +122,11 @@ void TeacherModeTest::codeTypedLetterByLetter()
     const QString code = "tutor";
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(w->codi, code.at(i).toLatin1());
-        QVERIFY(!recordingControlsShown());
+        QCOMPARE(recordingControls(), Hidden);
         QCOMPARE(box(*w, 1)->text(), QString("x"));
     }
     QTest::keyClick(w->codi, 'r');
-    QVERIFY(recordingControlsShown());
+    QCOMPARE(recordingControls(), Shown);
     for (int n = 1; n <= 10; ++n) {
         QVERIFY(box(*w, n)->isVisible());
         QVERIFY(box(*w, n)->isEnabled());
@@ -170,7 +153,7 @@ void TeacherModeTest::codeMustBeExact()
     QFETCH(QString, typed);
     open({"T", "a", "", "", "", "", "", "", "", "", ""});
     QTest::keyClicks(w->codi, typed);
-    QVERIFY(!recordingControlsShown());
+    QCOMPARE(recordingControls(), Hidden);
     QVERIFY(!box(*w, 2)->isVisible());
     // The save button does nothing either.
     QTest::mouseClick(w->Command2, Qt::LeftButton);
@@ -183,7 +166,7 @@ void TeacherModeTest::sixthLetterAndItsDeletion()
     QTest::keyClicks(box(*w, 1), "La frase");
     QTest::keyClick(w->codi, 's');
     QCOMPARE(box(*w, 1)->text(), QString("La frase"));
-    QVERIFY(recordingControlsShown());
+    QCOMPARE(recordingControls(), Shown);
     // Out of teacher mode a release clears the box again, and saving does nothing.
     QTest::mouseClick(box(*w, 2), Qt::LeftButton);
     QCOMPARE(box(*w, 2)->text(), QString());
@@ -198,7 +181,7 @@ void TeacherModeTest::saveButtonWithoutCodeDoesNothing()
 {
     QTest::mouseClick(w->Command2, Qt::LeftButton);
     QVERIFY(chooser->requests.empty());
-    QVERIFY(!recordingControlsShown());
+    QCOMPARE(recordingControls(), Hidden);
     QCOMPARE(w->windowTitle(), QString("Form1"));
 }
 
@@ -225,7 +208,7 @@ void TeacherModeTest::saveAndReopen()
     QCOMPARE(chooser->requests.back().mode, pruvel::FileDialog::Mode::Save);
     QCOMPARE(w->windowTitle(), QString("Vuz uvureru"));
     QCOMPARE(w->codi->text(), QString());
-    QVERIFY(recordingControlsShown());
+    QCOMPARE(recordingControls(), Shown);
     QCOMPARE(w->state().fitxer, file("nou.pvl"));
     QByteArray expected;
     for (const QString &t : texts)
@@ -264,7 +247,7 @@ void TeacherModeTest::cancellingTheSaveDialog()
     QCOMPARE(readBytes(file("ex.pvl")), before);
     QCOMPARE(w->state().fitxer, file("ex.pvl"));
     QCOMPARE(w->codi->text(), QString());
-    QVERIFY(recordingControlsShown());
+    QCOMPARE(recordingControls(), Shown);
     QVERIFY(messages.isEmpty());
     // The code must be typed again before the save button saves.
     QTest::mouseClick(w->Command2, Qt::LeftButton);
@@ -314,7 +297,7 @@ void TeacherModeTest::failedSaveKeepsEverything()
     QVERIFY(messages.first().startsWith(QString::fromUtf8("No s'ha pogut desar el pruvel a")));
     QVERIFY(messages.first().contains(target));
     QCOMPARE(w->codi->text(), QString());
-    QVERIFY(recordingControlsShown());
+    QCOMPARE(recordingControls(), Shown);
 }
 
 void TeacherModeTest::teacherPeekKeepsTheText()
@@ -379,9 +362,9 @@ void TeacherModeTest::label4HidesRecordingControls()
 {
     enterTeacherMode();
     QTest::keyClicks(box(*w, 4), "queda");
-    QVERIFY(recordingControlsShown());
+    QCOMPARE(recordingControls(), Shown);
     QTest::mouseClick(w->Label4, Qt::LeftButton);
-    QVERIFY(!recordingControlsShown());
+    QCOMPARE(recordingControls(), Hidden);
     QCOMPARE(box(*w, 4)->text(), QString("queda"));
     QVERIFY(listen(*w, 4)->isVisible());
 }
@@ -391,7 +374,7 @@ void TeacherModeTest::resetHidesRecordingControls()
     enterTeacherMode();
     chooser->cancel();
     QTest::mouseClick(w->Command1, Qt::LeftButton);
-    QVERIFY(!recordingControlsShown());
+    QCOMPARE(recordingControls(), Hidden);
     // The code box is left as it was.
     QCOMPARE(w->codi->text(), QString("tutor"));
 }

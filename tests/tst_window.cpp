@@ -16,28 +16,11 @@
 using namespace testing;
 using pruvel::Form1;
 
-class WindowTest : public QObject
+class WindowTest : public QObject, private WindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Form1> w;
-    std::unique_ptr<ScriptedChooser> chooser;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    QString file(const QString &name) const { return dir->filePath(name); }
-
-    // Writes an exercise and opens it with the reset button.
-    void open(const QStringList &lines, const QString &name = "ex.pvl")
-    {
-        writeBytes(file(name), exerciseBytes(lines));
-        openPath(file(name));
-    }
-    void openPath(const QString &path)
-    {
-        chooser->confirm(path);
-        QTest::mouseClick(w->Command1, Qt::LeftButton);
-    }
     QStringList visibleBoxes() const
     {
         QStringList names;
@@ -48,19 +31,8 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        w = std::make_unique<Form1>();
-        chooser = std::make_unique<ScriptedChooser>(*w);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    }
-    void cleanup()
-    {
-        chooser.reset();
-        w.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void layout_data();
     void layout();

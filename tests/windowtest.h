@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <deque>
+#include <memory>
 #include <optional>
 
 namespace testing {
@@ -87,6 +88,41 @@ inline void typeText(QWidget *widget, const QString &text)
                                 Qt::NoModifier);
     }
 }
+
+// A fresh window for each test, with a scripted file dialog and a folder of its own.
+struct WindowFixture {
+    std::unique_ptr<pruvel::Form1> w;
+    std::unique_ptr<ScriptedChooser> chooser;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    void setUp()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        w = std::make_unique<pruvel::Form1>();
+        chooser = std::make_unique<ScriptedChooser>(*w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+    void tearDown()
+    {
+        chooser.reset();
+        w.reset();
+    }
+
+    QString file(const QString &name) const { return dir->filePath(name); }
+
+    // Writes an exercise and opens it with the reset button.
+    void open(const QStringList &lines, const QString &name = "ex.pvl")
+    {
+        writeBytes(file(name), exerciseBytes(lines));
+        openPath(file(name));
+    }
+    void openPath(const QString &path)
+    {
+        chooser->confirm(path);
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+    }
+};
 
 // Lets the 200 ms timer tick at least once.
 inline void tick()
