@@ -1,12 +1,170 @@
 #include "mmcontrol.h"
 
-#include "soundio.h"
+#include "qtsoundio.h"
 
-namespace pruvel {
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
-MMControl::MMControl(std::unique_ptr<SoundOut>, std::unique_ptr<SoundIn>, QWidget *parent)
+namespace pruvel
+{
+
+namespace
+{
+
+enum class Glyph { Prev, Next, Play, Pause, Back, Step, Stop, Record, Eject };
+
+struct ButtonInfo {
+    Glyph glyph;
+    const char *objectName;
+    const char *label; // Catalan, shown to the teacher
+};
+
+constexpr ButtonInfo kButtons[] = {
+    {Glyph::Prev, "prevButton", "Anterior"},   {Glyph::Next, "nextButton", "Següent"},
+    {Glyph::Play, "playButton", "Reprodueix"}, {Glyph::Pause, "pauseButton", "Pausa"},
+    {Glyph::Back, "backButton", "Enrere"},     {Glyph::Step, "stepButton", "Endavant"},
+    {Glyph::Stop, "stopButton", "Atura"},      {Glyph::Record, "recordButton", "Enregistra"},
+    {Glyph::Eject, "ejectButton", "Expulsa"},
+};
+
+// A push button showing a transport symbol drawn to its size, so it stays sharp at any scale.
+class TransportButton : public QAbstractButton
+{
+  public:
+    TransportButton(Glyph glyph, QWidget *parent) : QAbstractButton(parent), m_glyph(glyph)
+    {
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+    QSize sizeHint() const override { return {26, 21}; }
+
+  protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+        p.drawControl(QStyle::CE_PushButtonBevel, option);
+
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal side = qMax(4.0, qMin(width(), height()) * 0.5);
+        const QRectF box(QPointF(0, 0), QSizeF(side, side));
+        const QPointF offset =
+            QRectF(rect()).center() - box.center() + (isDown() ? QPointF(1, 1) : QPointF(0, 0));
+        p.translate(offset);
+        QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                     QPalette::ButtonText);
+        if (m_glyph == Glyph::Record)
+            ink = isEnabled() ? QColor(0xd0, 0x10, 0x10) : QColor(0xd8, 0xa0, 0xa0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        drawGlyph(p, side);
+    }
+
+  private:
+    // Symbols in a side x side square.
+    void drawGlyph(QPainter &p, qreal s) const
+    {
+        const qreal bar = qMax(1.5, s / 6);
+        auto triangle = [&](qreal left, qreal right, qreal top, qreal bottom) {
+            // Points from left towards right; right < left points it the other way.
+            QPainterPath path;
+            path.moveTo(left, top);
+            path.lineTo(right, (top + bottom) / 2);
+            path.lineTo(left, bottom);
+            path.closeSubpath();
+            p.drawPath(path);
+        };
+        switch (m_glyph) {
+        case Glyph::Prev:
+            p.drawRect(QRectF(0, 0, bar, s));
+            triangle(s, bar, 0, s);
+            break;
+        case Glyph::Next:
+            triangle(0, s - bar, 0, s);
+            p.drawRect(QRectF(s - bar, 0, bar, s));
+            break;
+        case Glyph::Play:
+            triangle(s * 0.15, s * 0.95, 0, s);
+            break;
+        case Glyph::Pause:
+            p.drawRect(QRectF(s * 0.15, 0, s * 0.25, s));
+            p.drawRect(QRectF(s * 0.6, 0, s * 0.25, s));
+            break;
+        case Glyph::Back:
+            triangle(s / 2, 0, 0, s);
+            triangle(s, s / 2, 0, s);
+            break;
+        case Glyph::Step:
+            triangle(0, s / 2, 0, s);
+            triangle(s / 2, s, 0, s);
+            break;
+        case Glyph::Stop:
+            p.drawRect(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8));
+            break;
+        case Glyph::Record:
+            p.drawEllipse(QRectF(s * 0.05, s * 0.05, s * 0.9, s * 0.9));
+            break;
+        case Glyph::Eject: {
+            QPainterPath path;
+            path.moveTo(0, s * 0.6);
+            path.lineTo(s / 2, 0);
+            path.lineTo(s, s * 0.6);
+            path.closeSubpath();
+            p.drawPath(path);
+            p.drawRect(QRectF(0, s * 0.75, s, s * 0.25));
+            break;
+        }
+        }
+    }
+
+    Glyph m_glyph;
+};
+
+} // namespace
+
+MMControl::MMControl(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in, QWidget *parent)
     : QWidget(parent)
 {
+    if (!out)
+        out = std::make_unique<QtSoundOut>();
+    if (!in)
+        in = std::make_unique<QtSoundIn>();
+    m_device = new WaveAudioDevice(std::move(out), std::move(in), this);
+
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        auto *button = new TransportButton(kButtons[i].glyph, this);
+        button->setObjectName(QLatin1String(kButtons[i].objectName));
+        button->setToolTip(QString::fromUtf8(kButtons[i].label));
+        button->setAccessibleName(QString::fromUtf8(kButtons[i].label));
+        m_buttons[i] = button;
+    }
+    WaveAudioDevice *d = m_device;
+    auto on = [this](Glyph g, auto action) {
+        connect(m_buttons[size_t(g)], &QAbstractButton::clicked, this, action);
+    };
+    on(Glyph::Prev, [d] { d->seek(0); });
+    on(Glyph::Next, [d] { d->seek(d->length()); });
+    on(Glyph::Play, [d] {
+        // Pressing play after the sound has ended plays it again.
+        if (d->position() >= d->length())
+            d->seek(0);
+        d->play();
+    });
+    on(Glyph::Pause, [d] { d->pause(); });
+    on(Glyph::Back, [d] { d->stepBy(-WaveAudioDevice::kStepMilliseconds); });
+    on(Glyph::Step, [d] { d->stepBy(WaveAudioDevice::kStepMilliseconds); });
+    on(Glyph::Stop, [d] { d->stop(); });
+    on(Glyph::Record, [d] { d->record(); });
+    on(Glyph::Eject, [d] { d->close(); });
+
+    connect(m_device, &WaveAudioDevice::stateChanged, this, &MMControl::updateButtons);
+    connect(m_device, &WaveAudioDevice::soundChanged, this, &MMControl::updateButtons);
+    updateButtons();
 }
 
 MMControl::~MMControl() = default;
@@ -22,22 +180,60 @@ void MMControl::setShareable(bool) {}
 
 void MMControl::setFileName(const QString &path)
 {
-    m_fileName = path;
+    m_device->setFileName(path);
 }
 
 QString MMControl::fileName() const
 {
-    return m_fileName;
+    return m_device->fileName();
 }
 
-bool MMControl::setCommand(const QString &)
+bool MMControl::setCommand(const QString &command)
 {
-    return true;
+    return m_device->command(command);
 }
 
 QString MMControl::errorString() const
 {
-    return {};
+    return m_device->errorString();
+}
+
+QSize MMControl::sizeHint() const
+{
+    return {236, 21};
+}
+
+void MMControl::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int n = int(m_buttons.size());
+    for (int i = 0; i < n; ++i) {
+        const int left = i * width() / n;
+        const int right = (i + 1) * width() / n;
+        m_buttons[size_t(i)]->setGeometry(left, 0, right - left, height());
+    }
+}
+
+void MMControl::updateButtons()
+{
+    using State = WaveAudioDevice::State;
+    const State s = m_device->state();
+    const bool open = s != State::Closed;
+    const bool idle = s == State::Stopped || s == State::Paused;
+    const bool movable = open && s != State::Recording && m_device->length() > 0;
+    const bool enabled[] = {
+        movable,                                                            // prev
+        movable,                                                            // next
+        idle && m_device->length() > 0,                                     // play
+        s == State::Playing,                                                // pause
+        movable,                                                            // back
+        movable,                                                            // step
+        s == State::Playing || s == State::Recording || s == State::Paused, // stop
+        idle,                                                               // record
+        open,                                                               // eject
+    };
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setEnabled(enabled[i]);
 }
 
 } // namespace pruvel

@@ -1,0 +1,180 @@
+// Plays and records through the real sound path (Qt Multimedia, PulseAudio) against the
+// private daemon of the "pulse" test fixture: whatever plays into its null sink is captured
+// from the sink's monitor, and its default source hears that sink.
+
+#include "mmcontrol.h"
+#include "soundtestsupport.h"
+
+#include <QAbstractButton>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pruvel;
+using namespace soundtest;
+using State = WaveAudioDevice::State;
+
+namespace
+{
+
+constexpr int kRate = 44100;
+
+QString sinkName()
+{
+    return qEnvironmentVariable("PRUVEL_PULSE_SINK", QStringLiteral("pruvel_sink"));
+}
+
+// Everything the sink plays, from start() to stop(), as mono floats at kRate.
+class MonitorCapture
+{
+  public:
+    MonitorCapture()
+    {
+        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput,
+                         [this] { m_bytes += m_parec.readAllStandardOutput(); });
+    }
+    ~MonitorCapture() { stop(); }
+
+    bool start()
+    {
+        m_parec.start(QStringLiteral("parec"),
+                      {QStringLiteral("-d"), sinkName() + QStringLiteral(".monitor"),
+                       QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+                       QStringLiteral("--channels=1"), QStringLiteral("--rate=%1").arg(kRate),
+                       QStringLiteral("--latency-msec=20")});
+        // Running once the first sound (silence) comes through.
+        return m_parec.waitForStarted(5000) &&
+               QTest::qWaitFor([this] { return m_bytes.size() > 0; }, 5000);
+    }
+
+    std::vector<float> stop()
+    {
+        if (m_parec.state() != QProcess::NotRunning) {
+            m_parec.terminate();
+            m_parec.waitForFinished(5000);
+            m_bytes += m_parec.readAllStandardOutput();
+        }
+        std::vector<float> samples(size_t(m_bytes.size()) / sizeof(float));
+        std::memcpy(samples.data(), m_bytes.constData(), samples.size() * sizeof(float));
+        return samples;
+    }
+
+  private:
+    QProcess m_parec;
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+class TestRealSound : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void toneIsHeardOnceTheServerIsThere();
+    void recordButtonKeepsWhatTheMicrophoneHears();
+
+  private:
+    QTemporaryDir m_dir;
+};
+
+void TestRealSound::initTestCase()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+    const bool up = pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit &&
+                    pactl.exitCode() == 0;
+    if (!up && qEnvironmentVariableIsSet("CI"))
+        QFAIL("No PulseAudio server from the pulse fixture, and under CI the real-sound tests must "
+              "run");
+    if (!up)
+        QSKIP("No PulseAudio server could be started here (the pulse fixture reported why)");
+}
+
+void TestRealSound::toneIsHeardOnceTheServerIsThere()
+{
+    const QString file = m_dir.filePath(QStringLiteral("frase1.wav"));
+    QVERIFY(writeTone(file, 1.0, kRate, 440));
+    auto listen = [&](MMControl &control) {
+        control.setCommand(QStringLiteral("close"));
+        control.setFileName(file);
+        QVERIFY(control.setCommand(QStringLiteral("Open")));
+        QVERIFY(control.setCommand(QStringLiteral("prev")));
+        QVERIFY(control.setCommand(QStringLiteral("play")));
+    };
+
+    // First no server at all: nothing plays and nothing waits.
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(m_dir.filePath(QStringLiteral("none"))));
+    MMControl control;
+    listen(control);
+    QCOMPARE(control.device()->state(), State::Stopped);
+
+    // Then the server is there, and the same control plays on it.
+    qputenv("PULSE_SERVER", server);
+    MonitorCapture capture;
+    QVERIFY(capture.start());
+    listen(control);
+    QCOMPARE(control.device()->state(), State::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Stopped, 10000);
+    QTest::qWait(200);
+    const std::vector<float> heard = capture.stop();
+
+    const auto [first, last] = loudSpan(heard, 0.1f);
+    const double seconds = double(last - first) / kRate;
+    qInfo("heard %.3f s of tone", seconds);
+    QVERIFY2(std::fabs(seconds - 1.0) < 0.05, qPrintable(QString::number(seconds)));
+    const double at440 = amplitudeAt(heard.data() + first, last - first, 440, kRate);
+    const double at1000 = amplitudeAt(heard.data() + first, last - first, 1000, kRate);
+    qInfo("amplitude at 440 Hz %.3f, at 1000 Hz %.4f", at440, at1000);
+    QVERIFY(std::fabs(at440 - 0.5) < 0.05);
+    QVERIFY(at1000 < 0.02);
+}
+
+void TestRealSound::recordButtonKeepsWhatTheMicrophoneHears()
+{
+    const QString tonePath = m_dir.filePath(QStringLiteral("to880.wav"));
+    QVERIFY(writeTone(tonePath, 1.0, kRate, 880));
+    const QString take = m_dir.filePath(QStringLiteral("frase2.wav"));
+
+    MMControl control;
+    control.resize(236, 21);
+    control.show();
+    control.setFileName(take);
+    QVERIFY(control.setCommand(QStringLiteral("Open")));
+    QTest::mouseClick(control.findChild<QAbstractButton *>(QStringLiteral("recordButton")),
+                      Qt::LeftButton);
+    QCOMPARE(control.device()->state(), State::Recording);
+    QTest::qWait(300);
+
+    QProcess paplay;
+    paplay.start(QStringLiteral("paplay"), {QStringLiteral("-d"), sinkName(), tonePath});
+    QVERIFY(paplay.waitForStarted(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(paplay.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(paplay.exitCode(), 0);
+    QTest::qWait(300);
+    QTest::mouseClick(control.findChild<QAbstractButton *>(QStringLiteral("stopButton")),
+                      Qt::LeftButton);
+    QCOMPARE(control.device()->state(), State::Stopped);
+    QVERIFY2(control.setCommand(QStringLiteral("Save")), qPrintable(control.errorString()));
+
+    const FileSound saved = readSound(take);
+    QVERIFY(saved.ok);
+    QCOMPARE(saved.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    QCOMPARE(saved.info.channels, 1);
+    const int rate = saved.info.samplerate;
+    const double length = double(saved.info.frames) / rate;
+    const auto [first, last] = loudSpan(saved.samples, 0.1f);
+    const double toneSeconds = double(last - first) / rate;
+    const double at880 = amplitudeAt(saved.samples.data() + first, last - first, 880, rate);
+    const double at440 = amplitudeAt(saved.samples.data() + first, last - first, 440, rate);
+    qInfo("take %.3f s at %d Hz, tone %.3f s, amplitude at 880 Hz %.3f, at 440 Hz %.4f", length,
+          rate, toneSeconds, at880, at440);
+    QVERIFY2(length > 1.4 && length < 5.0, qPrintable(QString::number(length)));
+    QVERIFY2(std::fabs(toneSeconds - 1.0) < 0.05, qPrintable(QString::number(toneSeconds)));
+    QVERIFY(std::fabs(at880 - 0.5) < 0.05);
+    QVERIFY(at440 < 0.02);
+}
+
+QTEST_MAIN(TestRealSound)
+#include "tst_realsound.moc"

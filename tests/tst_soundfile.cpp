@@ -1,0 +1,193 @@
+#include "soundfile.h"
+#include "soundtestsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pruvel;
+using namespace soundtest;
+
+class TestSoundFile : public QObject
+{
+    Q_OBJECT
+  private slots:
+    void readsEveryWavFormat_data();
+    void readsEveryWavFormat();
+    void missingFileIsEmpty();
+    void refusesWhatItCannotPlay_data();
+    void refusesWhatItCannotPlay();
+    void lengthBound_data();
+    void lengthBound();
+    void savesSixteenBitMono_data();
+    void savesSixteenBitMono();
+
+  private:
+    QTemporaryDir m_dir;
+};
+
+void TestSoundFile::readsEveryWavFormat_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("blockSlack"); // ADPCM fills its last block with silence
+
+    const int wav = SF_FORMAT_WAV;
+    QTest::newRow("8-bit 11025 Hz mono") << (wav | SF_FORMAT_PCM_U8) << 11025 << 1 << 0;
+    QTest::newRow("16-bit") << (wav | SF_FORMAT_PCM_16) << 22050 << 1 << 0;
+    QTest::newRow("24-bit") << (wav | SF_FORMAT_PCM_24) << 44100 << 1 << 0;
+    QTest::newRow("32-bit") << (wav | SF_FORMAT_PCM_32) << 48000 << 1 << 0;
+    QTest::newRow("float") << (wav | SF_FORMAT_FLOAT) << 44100 << 1 << 0;
+    QTest::newRow("A-law") << (wav | SF_FORMAT_ALAW) << 8000 << 1 << 0;
+    QTest::newRow("mu-law") << (wav | SF_FORMAT_ULAW) << 8000 << 1 << 0;
+    QTest::newRow("IMA ADPCM") << (wav | SF_FORMAT_IMA_ADPCM) << 11025 << 1 << 1024;
+    QTest::newRow("MS ADPCM") << (wav | SF_FORMAT_MS_ADPCM) << 22050 << 1 << 1024;
+    QTest::newRow("16-bit stereo") << (wav | SF_FORMAT_PCM_16) << 44100 << 2 << 0;
+    QTest::newRow("float stereo") << (wav | SF_FORMAT_FLOAT) << 48000 << 2 << 0;
+    QTest::newRow("IMA ADPCM stereo") << (wav | SF_FORMAT_IMA_ADPCM) << 22050 << 2 << 2048;
+}
+
+void TestSoundFile::readsEveryWavFormat()
+{
+    QFETCH(int, format);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(int, blockSlack);
+    const QString path = m_dir.filePath(QStringLiteral("tone.wav"));
+    const qint64 frames = rate / 2;
+    QVERIFY(writeSound(path, format, rate, channels, tone(440, rate, channels, frames)));
+
+    Sound sound;
+    QString error;
+    QCOMPARE(loadSound(path, sound, error), LoadResult::Loaded);
+    QCOMPARE(sound.rate, rate);
+    QCOMPARE(sound.channels, channels);
+    QVERIFY2(sound.frames() >= frames && sound.frames() <= frames + blockSlack,
+             qPrintable(QString::number(sound.frames())));
+    // Full level, not the near-silence of integer reads of a float file.
+    for (int c = 0; c < channels; ++c) {
+        std::vector<float> channel;
+        for (qint64 f = 0; f < frames; ++f)
+            channel.push_back(sound.samples[size_t(f * channels + c)]);
+        QVERIFY2(std::fabs(rms(channel) - 0.5 / std::sqrt(2.0)) < 0.03,
+                 qPrintable(QString::number(rms(channel))));
+        QVERIFY(std::fabs(amplitudeAt(channel.data(), channel.size(), 440, rate) - 0.5) < 0.05);
+    }
+}
+
+void TestSoundFile::missingFileIsEmpty()
+{
+    Sound sound;
+    sound.samples = {0.5f};
+    QString error;
+    QCOMPARE(loadSound(m_dir.filePath(QStringLiteral("nowhere/none.wav")), sound, error),
+             LoadResult::Missing);
+    QVERIFY(sound.isEmpty());
+}
+
+void TestSoundFile::refusesWhatItCannotPlay_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QString goodPath = m_dir.filePath(QStringLiteral("good.wav"));
+    QVERIFY(writeTone(goodPath, 0.5));
+    const QByteArray good = fileBytes(goodPath);
+    QVERIFY(good.size() > 1000);
+
+    QTest::newRow("text") << QByteArray("Bon dia! Aquesta no és una gravació.\n");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut in the header") << good.left(30);
+    QTest::newRow("header without data") << good.left(44);
+    QTest::newRow("cut in the data") << good.left(good.size() / 2);
+    QTest::newRow("noise after a RIFF tag")
+        << QByteArray("RIFF\x10\0\0\0WAVEjunk", 16) + QByteArray(300, '\x7f');
+    QByteArray badFormat = good;
+    badFormat[20] = '\x55'; // an encoding tag no codec has
+    badFormat[21] = '\x55';
+    QTest::newRow("unknown encoding") << badFormat;
+}
+
+void TestSoundFile::refusesWhatItCannotPlay()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(QStringLiteral("bad.wav"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+
+    Sound sound;
+    QString error;
+    QCOMPARE(loadSound(path, sound, error), LoadResult::Failed);
+    QVERIFY(sound.isEmpty());
+    QVERIFY(!error.isEmpty());
+}
+
+void TestSoundFile::lengthBound_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<LoadResult>("result");
+    QTest::newRow("at the bound") << kMaxSoundSeconds << LoadResult::Loaded;
+    QTest::newRow("a second over") << kMaxSoundSeconds + 1 << LoadResult::Failed;
+}
+
+void TestSoundFile::lengthBound()
+{
+    QFETCH(int, seconds);
+    QFETCH(LoadResult, result);
+    // A low rate keeps ten minutes small.
+    const int rate = 1000;
+    const QString path = m_dir.filePath(QStringLiteral("long.wav"));
+    QVERIFY(writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 1,
+                       tone(100, rate, 1, qint64(seconds) * rate)));
+    Sound sound;
+    QString error;
+    QCOMPARE(loadSound(path, sound, error), result);
+    QCOMPARE(sound.frames(), result == LoadResult::Loaded ? qint64(seconds) * rate : 0);
+}
+
+void TestSoundFile::savesSixteenBitMono_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<float>("level");
+    QTest::newRow("mono") << 22050 << 1 << 0.5f;
+    QTest::newRow("stereo mixed down") << 44100 << 2 << 0.5f;
+    QTest::newRow("over full scale clipped") << 8000 << 1 << 1.5f;
+}
+
+void TestSoundFile::savesSixteenBitMono()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(float, level);
+    Sound sound;
+    sound.rate = rate;
+    sound.channels = channels;
+    sound.samples = tone(300, rate, channels, rate / 4, level);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.wav"));
+    QString error;
+    QVERIFY2(saveSound(path, sound, error), qPrintable(error));
+
+    const FileSound saved = readSound(path);
+    QVERIFY(saved.ok);
+    QCOMPARE(saved.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    QCOMPARE(saved.info.channels, 1);
+    QCOMPARE(saved.info.samplerate, rate);
+    QCOMPARE(saved.info.frames, sound.frames());
+    for (qint64 f = 0; f < sound.frames(); ++f) {
+        float mix = 0;
+        for (int c = 0; c < channels; ++c)
+            mix += sound.samples[size_t(f * channels + c)];
+        mix = std::clamp(mix / float(channels), -1.0f, 1.0f);
+        QVERIFY2(std::fabs(saved.samples[size_t(f)] - mix) < 1.5f / 32768,
+                 qPrintable(QStringLiteral("frame %1").arg(f)));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("saved.wav")});
+}
+
+QTEST_GUILESS_MAIN(TestSoundFile)
+#include "tst_soundfile.moc"
