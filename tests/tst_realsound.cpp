@@ -3,7 +3,7 @@
 // from the sink's monitor, and its default source hears that sink.
 
 #include "mmcontrol.h"
-#include "soundtestsupport.h"
+#include "realsoundsupport.h"
 
 #include <QAbstractButton>
 #include <QProcess>
@@ -14,57 +14,6 @@ using namespace pruvel;
 using namespace soundtest;
 using State = WaveAudioDevice::State;
 
-namespace
-{
-
-constexpr int kRate = 44100;
-
-QString sinkName()
-{
-    return qEnvironmentVariable("PRUVEL_PULSE_SINK", QStringLiteral("pruvel_sink"));
-}
-
-// Everything the sink plays, from start() to stop(), as mono floats at kRate.
-class MonitorCapture
-{
-  public:
-    MonitorCapture()
-    {
-        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput,
-                         [this] { m_bytes += m_parec.readAllStandardOutput(); });
-    }
-    ~MonitorCapture() { stop(); }
-
-    bool start()
-    {
-        m_parec.start(QStringLiteral("parec"),
-                      {QStringLiteral("-d"), sinkName() + QStringLiteral(".monitor"),
-                       QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
-                       QStringLiteral("--channels=1"), QStringLiteral("--rate=%1").arg(kRate),
-                       QStringLiteral("--latency-msec=20")});
-        // Running once the first sound (silence) comes through.
-        return m_parec.waitForStarted(5000) &&
-               QTest::qWaitFor([this] { return m_bytes.size() > 0; }, 5000);
-    }
-
-    std::vector<float> stop()
-    {
-        if (m_parec.state() != QProcess::NotRunning) {
-            m_parec.terminate();
-            m_parec.waitForFinished(5000);
-            m_bytes += m_parec.readAllStandardOutput();
-        }
-        std::vector<float> samples(size_t(m_bytes.size()) / sizeof(float));
-        std::memcpy(samples.data(), m_bytes.constData(), samples.size() * sizeof(float));
-        return samples;
-    }
-
-  private:
-    QProcess m_parec;
-    QByteArray m_bytes;
-};
-
-} // namespace
 
 class TestRealSound : public QObject
 {
@@ -80,15 +29,7 @@ class TestRealSound : public QObject
 
 void TestRealSound::initTestCase()
 {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-    const bool up = pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit &&
-                    pactl.exitCode() == 0;
-    if (!up && qEnvironmentVariableIsSet("CI"))
-        QFAIL("No PulseAudio server from the pulse fixture, and under CI the real-sound tests must "
-              "run");
-    if (!up)
-        QSKIP("No PulseAudio server could be started here (the pulse fixture reported why)");
+    requireSoundServer();
 }
 
 void TestRealSound::toneIsHeardOnceTheServerIsThere()
@@ -147,11 +88,7 @@ void TestRealSound::recordButtonKeepsWhatTheMicrophoneHears()
     QCOMPARE(control.device()->state(), State::Recording);
     QTest::qWait(300);
 
-    QProcess paplay;
-    paplay.start(QStringLiteral("paplay"), {QStringLiteral("-d"), sinkName(), tonePath});
-    QVERIFY(paplay.waitForStarted(5000));
-    QTRY_COMPARE_WITH_TIMEOUT(paplay.state(), QProcess::NotRunning, 10000);
-    QCOMPARE(paplay.exitCode(), 0);
+    QVERIFY(paplay(tonePath));
     QTest::qWait(300);
     QTest::mouseClick(control.findChild<QAbstractButton *>(QStringLiteral("stopButton")),
                       Qt::LeftButton);

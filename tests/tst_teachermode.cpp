@@ -6,7 +6,6 @@
 #include "mmcontrol.h"
 
 #include <QDesktopServices>
-#include <QProcess>
 #include <QUrl>
 
 #include <memory>
@@ -22,36 +21,6 @@ public:
     QList<QUrl> opened;
 public slots:
     void open(const QUrl &url) { opened << url; }
-};
-
-// A small file system that the test can turn read-only; as root, file permissions would not
-// stop a write, a read-only mount does.
-class ReadOnlyMount
-{
-public:
-    explicit ReadOnlyMount(const QString &path) : m_path(path)
-    {
-        QDir().mkpath(path);
-        m_mounted = run({"mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", path});
-    }
-    ~ReadOnlyMount()
-    {
-        if (m_mounted)
-            run({"umount", "-l", m_path});
-    }
-    bool mounted() const { return m_mounted; }
-    bool makeReadOnly() { return run({"mount", "-o", "remount,ro", m_path}); }
-
-private:
-    static bool run(const QStringList &command)
-    {
-        QProcess p;
-        p.start(command.first(), command.mid(1));
-        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&
-               p.exitCode() == 0;
-    }
-    QString m_path;
-    bool m_mounted = false;
 };
 
 class TeacherModeTest : public QObject, private WindowFixture
@@ -270,14 +239,14 @@ void TeacherModeTest::failedSaveKeepsEverything()
     const QByteArray before = readBytes(earlier);
 
     QString target;
-    std::unique_ptr<ReadOnlyMount> mount;
+    std::unique_ptr<ScratchMount> mount;
     if (how == "through-file") {
         target = file("ex.pvl") + "/nou.pvl";
     } else if (how == "folder") {
         target = file("carpeta.pvl");
         QVERIFY(QDir().mkpath(target));
     } else {
-        mount = std::make_unique<ReadOnlyMount>(file("ro"));
+        mount = std::make_unique<ScratchMount>(file("ro"));
         if (!mount->mounted())
             QSKIP("mounting needs root");
         target = file("ro/ex.pvl");
