@@ -42,6 +42,9 @@ public:
     // How the window tells the teacher something went wrong; tests replace it.
     std::function<void(const QString &)> showMessage;
 
+    // Asks the teacher whether to close although work would be lost; tests replace it.
+    std::function<bool(const QString &)> confirmClose;
+
     // The page that the web button opens.
     static const char *const kWebPage;
 
@@ -66,6 +69,7 @@ public:
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundIn);
@@ -85,11 +89,16 @@ private:
     void setBoxLocked(int n, bool locked);
     // Every answer box enabled, shown and empty.
     void openAllBoxes();
+    void noteTeacherEdit();
     void prepareFileDialog();
 
     ExerciseState m_state;
     // Closing the feedback panel keeps it closed until a new exercise is started.
     bool m_feedbackClosed = false;
+    // Teacher mode was entered since the exercise was opened, so edits are the teacher's.
+    bool m_authoring = false;
+    // The teacher changed the title or a sentence since the last save.
+    bool m_unsavedEdits = false;
 
 public:
     // Controls, as the rest of the program and the tests know them.

@@ -97,6 +97,14 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
     showMessage = [this](const QString &text) {
         QMessageBox::warning(this, QStringLiteral("Pruvel"), text);
     };
+    confirmClose = [this](const QString &question) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Pruvel"), question,
+                        QMessageBox::NoButton, this);
+        QPushButton *leave = box.addButton(QStringLiteral("Surt"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(box.addButton(QStringLiteral("Continua"), QMessageBox::RejectRole));
+        box.exec();
+        return box.clickedButton() == leave;
+    };
     Form_Load();
 }
 

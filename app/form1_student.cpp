@@ -20,6 +20,9 @@ void Form1::connectHandlers()
         connect(text(n), &AnswerBox::mouseUp, this, [this, n] { Text_MouseUp(n); });
         connect(wav(n), &QPushButton::clicked, this, [this, n] { wav_Click(n); });
     }
+    for (QLineEdit *box : Text)
+        connect(box, &QLineEdit::textEdited, this, &Form1::noteTeacherEdit);
+    connect(titol, &QLineEdit::textEdited, this, &Form1::noteTeacherEdit);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(codi, &QLineEdit::textChanged, this, &Form1::codi_Change);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
@@ -52,6 +55,9 @@ void Form1::Command1_Click()
     Picture5->hide();
     Label6->hide();
     m_feedbackClosed = false;
+    // A teacher who opens an exercise with the code still in its box goes on editing it.
+    m_authoring = isTeacherMode();
+    m_unsavedEdits = false;
     Picture4_Click();
 }
 

@@ -7,6 +7,7 @@
 #include "teacher.h"
 #include "widgets.h"
 
+#include <QCloseEvent>
 #include <QFile>
 
 namespace pruvel {
@@ -27,6 +28,7 @@ void Form1::codi_Change()
 {
     if (!isTeacherMode())
         return;
+    m_authoring = true;
     showRecordingControls(true);
     openAllBoxes();
     for (int n = 1; n <= 10; ++n)
@@ -54,10 +56,12 @@ void Form1::guarda()
         QString reason;
         // Only a file that was really written becomes the current exercise, so that later
         // recordings never land beside a file that does not exist.
-        if (writeExercise(path, lines, &reason))
+        if (writeExercise(path, lines, &reason)) {
             m_state.fitxer = path;
-        else
+            m_unsavedEdits = false;
+        } else {
             showMessage(saveFailedMessage(path, reason));
+        }
     }
     codi->setText({});
 }
@@ -74,6 +78,24 @@ void Form1::Command3_Click()
     // Only ever a sentence's sound file: never the exercise or anything else.
     if (isSentenceSoundPath(m_state.fitxerwav))
         QFile::remove(m_state.fitxerwav);
+}
+
+void Form1::noteTeacherEdit()
+{
+    if (m_authoring)
+        m_unsavedEdits = true;
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    const QString question =
+        closeQuestion(m_unsavedEdits, MMControl1->device()->hasUnsavedTake());
+    if (!question.isEmpty() && !confirmClose(question)) {
+        event->ignore();
+        return;
+    }
+    MMControl1->setCommand("close");
+    event->accept();
 }
 
 void Form1::Label4_Click()

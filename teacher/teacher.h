@@ -15,4 +15,7 @@ QString saveFailedMessage(const QString &path, const QString &reason);
 // The message that tells the teacher a recording could not be kept.
 QString recordingNotSavedMessage(const QString &path, const QString &reason);
 
+// What closing the window now would lose, as a question to the teacher; empty when nothing.
+QString closeQuestion(bool unsavedExercise, bool unsavedRecording);
+
 } // namespace pruvel

@@ -70,6 +70,7 @@ class FaultsTest : public QObject, private WindowFixture
 
     void fullDiskKeepsEarlierWork();
     void readOnlyFolderKeepsEarlierRecording();
+    void closingAsksBeforeLosingATake();
 };
 
 void FaultsTest::fullDiskKeepsEarlierWork()
@@ -111,6 +112,26 @@ void FaultsTest::readOnlyFolderKeepsEarlierRecording()
     QVERIFY(messages.last().startsWith("No s'ha pogut desar l'enregistrament"));
     // The take is still held: once the folder is writable again, "oK" keeps it.
     QVERIFY(w->MMControl1->device()->hasUnsavedTake());
+}
+
+void FaultsTest::closingAsksBeforeLosingATake()
+{
+    QStringList questions;
+    w->confirmClose = [&](const QString &question) {
+        questions << question;
+        return false;
+    };
+    saveExercise("Frase");
+    QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
+    press("recordButton");
+    mic->say(tone(440, mic->inRate, 1, mic->inRate / 2));
+    QTest::qWait(100);
+    press("stopButton");
+    QVERIFY(!w->close());
+    QCOMPARE(questions, QStringList{"L'últim enregistrament no s'ha desat.\n\nVols sortir igualment?"});
+    QTest::mouseClick(w->Command4, Qt::LeftButton);
+    QVERIFY(w->close());
+    QCOMPARE(questions.size(), 1);
 }
 
 QTEST_MAIN(FaultsTest)

@@ -77,6 +77,7 @@ private slots:
     void label4HidesRecordingControls();
     void resetHidesRecordingControls();
 
+    void closingAsksBeforeLosingSentences();
     void fullText_data();
     void fullText();
     void fullTextShowsTheFileAsItIsNow();
@@ -346,6 +347,41 @@ void TeacherModeTest::resetHidesRecordingControls()
     QCOMPARE(recordingControls(), Hidden);
     // The code box is left as it was.
     QCOMPARE(w->codi->text(), QString("tutor"));
+}
+
+void TeacherModeTest::closingAsksBeforeLosingSentences()
+{
+    QStringList questions;
+    bool answer = false;
+    w->confirmClose = [&](const QString &question) {
+        questions << question;
+        return answer;
+    };
+    // A student's answers are not the teacher's work: nothing to ask.
+    open({"T", "a", "", "", "", "", "", "", "", "", ""});
+    QTest::keyClicks(box(*w, 1), "b");
+    QVERIFY(w->close());
+    QVERIFY(questions.isEmpty());
+
+    w->show();
+    enterTeacherMode();
+    QTest::keyClicks(box(*w, 2), "Una frase nova");
+    QVERIFY(!w->close());
+    QVERIFY(w->isVisible());
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(questions.first().startsWith("Les frases del pruvel no s'han desat."));
+
+    chooser->confirm(file("nou.pvl"));
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QVERIFY(w->close());
+    QCOMPARE(questions.size(), 1);
+
+    // Answering "leave" closes all the same.
+    w->show();
+    QTest::keyClicks(box(*w, 3), "Una altra");
+    answer = true;
+    QVERIFY(w->close());
+    QCOMPARE(questions.size(), 2);
 }
 
 void TeacherModeTest::fullText_data()
