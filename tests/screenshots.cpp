@@ -68,9 +68,10 @@ int main(int argc, char *argv[])
 
     QTest::mouseClick(w.Command1, Qt::LeftButton);
     QTest::keyClicks(w.codi, "tutor");
-    w.titol->setText("Els animals de la granja");
-    QTest::keyClicks(w.Text[0], "El gat dorm al sol.");
-    QTest::keyClicks(w.Text[1], "La vaca menja herba.");
+    w.titol->setText("Els ocells");
+    QTest::keyClicks(w.Text[0], "La cigonya fa el niu al campanar.");
+    QTest::keyClicks(w.Text[1], "El pit-roig canta a l'hivern.");
+    QTest::mouseClick(w.wavButtons[1], Qt::LeftButton);
     save(w, out, "teacher");
     return 0;
 }
