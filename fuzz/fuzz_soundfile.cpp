@@ -1,0 +1,56 @@
+// The sound file loader on arbitrary bytes: it either loads a sound that the window can play
+// and that saves and loads back the same, or refuses with a reason and an empty sound.
+#include "fuzzcheck.h"
+#include "seeds.h"
+#include "soundfile.h"
+
+#include <cmath>
+#include <cstdint>
+
+using namespace pruvel;
+
+int pruvel::fuzz::writeSeeds(const QString &dir)
+{
+    return writeSoundSeeds(dir);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The window only ever loads names ending in .wav.
+    const QString path = fuzz::writeScratch(QStringLiteral("input.wav"), data, size);
+    Sound sound;
+    QString error;
+    const LoadResult result = loadSound(path, sound, error);
+    FUZZ_CHECK(result != LoadResult::Missing);
+    if (result == LoadResult::Failed) {
+        FUZZ_CHECK(sound.isEmpty());
+        FUZZ_CHECK(!error.isEmpty());
+        return 0;
+    }
+
+    FUZZ_CHECK(sound.channels >= 1 && sound.channels <= kMaxChannels);
+    FUZZ_CHECK(sound.rate >= 1 && sound.rate <= kMaxSampleRate);
+    FUZZ_CHECK(sound.samples.size() % size_t(sound.channels) == 0);
+    FUZZ_CHECK(sound.frames() <= sound.maxFrames());
+    for (float s : sound.samples)
+        FUZZ_CHECK(std::isfinite(s) && s >= -1.0f && s <= 1.0f);
+
+    const QString copy = fuzz::scratchPath(QStringLiteral("copy.wav"));
+    QString saveError;
+    FUZZ_CHECK(saveSound(copy, sound, saveError));
+    Sound back;
+    QString backError;
+    FUZZ_CHECK(loadSound(copy, back, backError) == LoadResult::Loaded);
+    FUZZ_CHECK(back.channels == 1);
+    FUZZ_CHECK(back.rate == sound.rate);
+    FUZZ_CHECK(back.frames() == sound.frames());
+    // Saved as 16-bit mono: the channels' mean, within a step of the 16-bit scale.
+    for (qint64 f = 0; f < sound.frames(); ++f) {
+        float mix = 0;
+        for (int c = 0; c < sound.channels; ++c)
+            mix += sound.samples[size_t(f * sound.channels + c)];
+        mix /= float(sound.channels);
+        FUZZ_CHECK(std::fabs(back.samples[size_t(f)] - mix) <= 2.0f / 32768);
+    }
+    return 0;
+}

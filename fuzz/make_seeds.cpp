@@ -1,0 +1,20 @@
+// Writes the fuzz targets' seed corpora: pruvel-fuzz-seeds DIR makes DIR/exercise and
+// DIR/soundfile.
+#include "seeds.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    const int exercises = pruvel::fuzz::writeExerciseSeeds(dir.filePath("exercise"));
+    const int sounds = pruvel::fuzz::writeSoundSeeds(dir.filePath("soundfile"));
+    std::printf("%d exercise seeds, %d sound seeds\n", exercises, sounds);
+    return exercises > 0 && sounds > 0 ? 0 : 1;
+}
