@@ -114,8 +114,9 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
 {
     setObjectName("Form1");
     setWindowTitle("Form1");
-    QIcon icon(":/icons/pruvel.svg");
-    for (int size : {16, 32, 48, 64, 128, 256})
+    // Title bars and task switchers want small icons; launchers use the installed ones.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/pruvel-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
     resize(px(12015), px(9015));

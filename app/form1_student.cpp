@@ -124,8 +124,9 @@ void Form1::openAllBoxes()
 void Form1::setBoxLocked(int n, bool locked)
 {
     // Disabling the focused box would pass the focus, and the next keys, to the following
-    // box; keys typed after the lock must go nowhere.
-    if (locked && text(n)->hasFocus())
+    // box; keys typed after the lock must go nowhere. The window's focus widget counts even
+    // while another window is active.
+    if (locked && focusWidget() == text(n))
         setFocus(Qt::OtherFocusReason);
     text(n)->setEnabled(!locked);
     text(n)->setAccessibleDescription(

@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
@@ -59,9 +60,10 @@ PictureBox::PictureBox(QWidget *parent) : QFrame(parent)
 
 void PictureBox::setPicture(const QString &resource, QSize size)
 {
-    if (!m_picture)
-        m_picture = new QSvgRenderer(this);
-    m_picture->load(resource);
+    // Parsed at the first paint: most panels stay hidden for a long time, some for good.
+    delete m_picture;
+    m_picture = nullptr;
+    m_resource = resource;
     m_pictureSize = size;
     update();
 }
@@ -80,6 +82,8 @@ void PictureBox::setBorder(Border border)
 void PictureBox::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
+    if (!m_picture && !m_resource.isEmpty())
+        m_picture = new QSvgRenderer(m_resource, this);
     if (!m_picture || !m_picture->isValid())
         return;
     QPainter painter(this);
@@ -125,16 +129,15 @@ QIcon svgIcon(const QString &resource, QSize size)
 {
     QSvgRenderer renderer(resource);
     QIcon icon;
-    // Two resolutions so that the picture stays sharp on scaled desktops.
-    for (int scale = 1; scale <= 2; ++scale) {
-        QPixmap pixmap(size * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    // Drawn at the screen's own scale, so that the picture stays sharp on scaled desktops.
+    const qreal scale = qMax<qreal>(1, qApp->devicePixelRatio());
+    QPixmap pixmap(size * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    icon.addPixmap(pixmap);
     return icon;
 }
 

@@ -78,6 +78,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    QString m_resource;
     QSvgRenderer *m_picture = nullptr;
     QSize m_pictureSize;
     Border m_border = Border::None;
