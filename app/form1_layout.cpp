@@ -83,6 +83,15 @@ PictureBox *pictureBox(QWidget *parent, const char *name)
     return p;
 }
 
+// The black strips that hold the title and the bottom row of controls.
+PictureBox *strip(QWidget *parent, const char *name)
+{
+    PictureBox *p = pictureBox(parent, name);
+    p->setBorder(PictureBox::Border::Single);
+    setColour(p, QPalette::Window, Qt::black);
+    return p;
+}
+
 } // namespace
 
 const char *const Form1::kWebPage = "https://ca.wikisource.org/";
@@ -184,9 +193,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     Label5 = label(Picture3, "Label5", " ", arial(12));
     place(Label5, 6120, 2310, 3735, 1425);
 
-    Picture2 = pictureBox(this, "Picture2");
-    Picture2->setBorder(PictureBox::Border::Single);
-    setColour(Picture2, QPalette::Window, black);
+    Picture2 = strip(this, "Picture2");
     place(Picture2, 330, 1500, 10515, 525);
 
     titol = new QLineEdit(Picture2);
@@ -201,9 +208,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(200);
 
-    Picture1 = pictureBox(this, "Picture1");
-    Picture1->setBorder(PictureBox::Border::Single);
-    setColour(Picture1, QPalette::Window, black);
+    Picture1 = strip(this, "Picture1");
     place(Picture1, 330, 6540, 10515, 525);
 
     codi = new QLineEdit(Picture1);

@@ -55,7 +55,7 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
 PictureBox::PictureBox(QWidget *parent) : QFrame(parent)
 {
     setAutoFillBackground(true);
-    setBorder(Border::None);
+    setFrameStyle(QFrame::NoFrame);
 }
 
 void PictureBox::setPicture(const QString &resource, QSize size)
@@ -70,6 +70,9 @@ void PictureBox::setPicture(const QString &resource, QSize size)
 
 void PictureBox::setBorder(Border border)
 {
+    // Pointer moves set the border again and again; only a change needs a new frame.
+    if (border == m_border)
+        return;
     m_border = border;
     if (border == Border::Single) {
         setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -142,6 +143,26 @@ QAudioDevice chooseOutput()
     return outputs.isEmpty() ? QAudioDevice() : outputs.first();
 }
 
+struct Endpoint {
+    QAudioDevice device;
+    QAudioFormat format;
+};
+
+// The device to open and its format, or nothing when there is no server, no device or no
+// format it takes. The server is checked first so that Qt's backend is never asked in vain.
+std::optional<Endpoint> findEndpoint(QAudioDevice (*choose)(), int rate, int channels)
+{
+    if (!soundServerReachable())
+        return std::nullopt;
+    const QAudioDevice device = choose();
+    if (device.isNull())
+        return std::nullopt;
+    const QAudioFormat format = formatFor(device, rate, channels);
+    if (!format.isValid())
+        return std::nullopt;
+    return Endpoint{device, format};
+}
+
 } // namespace
 
 bool soundServerReachable()
@@ -189,16 +210,12 @@ QtSoundOut::~QtSoundOut()
 bool QtSoundOut::start(int rate, int channels)
 {
     stop();
-    if (!soundServerReachable())
+    const std::optional<Endpoint> endpoint = findEndpoint(chooseOutput, rate, channels);
+    if (!endpoint)
         return false;
-    const QAudioDevice device = chooseOutput();
-    if (device.isNull())
-        return false;
-    m_format = formatFor(device, rate, channels);
-    if (!m_format.isValid())
-        return false;
+    m_format = endpoint->format;
     m_channels = channels;
-    m_sink = std::make_unique<QAudioSink>(device, m_format);
+    m_sink = std::make_unique<QAudioSink>(endpoint->device, m_format);
     m_sink->setBufferSize(m_format.bytesForDuration(kOutputBufferMilliseconds * 1000));
     m_io = m_sink->start();
     if (!m_io || m_sink->error() != QAudio::NoError) {
@@ -288,16 +305,12 @@ QtSoundIn::~QtSoundIn()
 bool QtSoundIn::start(int rate, int channels)
 {
     stop();
-    if (!soundServerReachable())
+    const std::optional<Endpoint> endpoint = findEndpoint(chooseInput, rate, channels);
+    if (!endpoint)
         return false;
-    const QAudioDevice device = chooseInput();
-    if (device.isNull())
-        return false;
-    m_format = formatFor(device, rate, channels);
-    if (!m_format.isValid())
-        return false;
+    m_format = endpoint->format;
     m_channels = m_format.channelCount() <= kMaxChannels ? m_format.channelCount() : 1;
-    m_source = std::make_unique<QAudioSource>(device, m_format);
+    m_source = std::make_unique<QAudioSource>(endpoint->device, m_format);
     m_io = m_source->start();
     if (!m_io || m_source->error() != QAudio::NoError) {
         stop();
