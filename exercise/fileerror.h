@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace pruvel
+{
+
+// Why a file could not be written or read, in Catalan, from the errno the failing call left;
+// the teacher's messages end with it.
+QString fileErrorReason(int errnoValue);
+
+// The reason given when a file exists but is no sound that can be read.
+QString notASoundReason();
+
+} // namespace pruvel
