@@ -67,7 +67,10 @@ public:
     void Picture3_Click();
     void Picture4_MouseMove();
 
-protected:
+    // Opens `path` exactly as the red arrow does when that file is chosen in its dialog.
+    void openAtStart(const QString &path);
+
+  protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

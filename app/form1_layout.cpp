@@ -6,6 +6,7 @@
 #include "widgets.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -339,8 +340,10 @@ void Form1::useSystemFileDialog()
         dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (saving)
             dialog.setDefaultSuffix("pvl");
+        // Set every time, so that no folder is taken from the working folder or remembered.
+        dialog.setDirectory(request.folder);
         if (!request.currentFile.isEmpty())
-            dialog.selectFile(request.currentFile);
+            dialog.selectFile(QFileInfo(request.currentFile).fileName());
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
