@@ -4,6 +4,7 @@
 #include "mmcontrol.h"
 #include "windowtest.h"
 
+#include <QFileDialog>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -68,6 +69,8 @@ class StartupTest : public QObject, private WindowFixture
     void afterStartTheDialogProposesTheFile();
     void dialogsStartBesideTheExerciseOrInDocuments_data();
     void dialogsStartBesideTheExerciseOrInDocuments();
+    void platformDialogStartsInTheGivenFolder_data();
+    void platformDialogStartsInTheGivenFolder();
     void commandLine_data();
     void commandLine();
     void terminalAnswers_data();
@@ -191,6 +194,35 @@ void StartupTest::dialogsStartBesideTheExerciseOrInDocuments()
     QCOMPARE(chooser->requests[1].folder, first);
     QCOMPARE(chooser->requests[2].folder, file("saved"));
     QCOMPARE(chooser->requests[2].currentFile, file("saved/nou.pvl"));
+}
+
+void StartupTest::platformDialogStartsInTheGivenFolder_data()
+{
+    QTest::addColumn<pruvel::FileDialog::Mode>("mode");
+    QTest::addColumn<QString>("current");
+    QTest::newRow("open, nothing yet") << pruvel::FileDialog::Mode::Open << "";
+    QTest::newRow("save, nothing yet") << pruvel::FileDialog::Mode::Save << "";
+    QTest::newRow("open beside the exercise") << pruvel::FileDialog::Mode::Open << "ex.pvl";
+    QTest::newRow("save beside the exercise") << pruvel::FileDialog::Mode::Save << "ex.pvl";
+    // The folder comes from the request even when the name was last confirmed elsewhere.
+    QTest::newRow("name from a folder that is gone")
+        << pruvel::FileDialog::Mode::Save << "gone/ex.pvl";
+}
+
+void StartupTest::platformDialogStartsInTheGivenFolder()
+{
+    QFETCH(pruvel::FileDialog::Mode, mode);
+    QFETCH(QString, current);
+    writeBytes(file("ex.pvl"), exerciseBytes({"T"}));
+    const QString folder = dir->path();
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    Form1::setUpFileDialog(
+        dialog, {mode, current.isEmpty() ? QString() : file(current), "Pruvels (*.pvl)", folder});
+    QCOMPARE(dialog.directory().absolutePath(), folder);
+    QCOMPARE(dialog.nameFilters(), QStringList{"Pruvels (*.pvl)"});
+    if (!current.isEmpty())
+        QCOMPARE(dialog.selectedFiles(), QStringList{file("ex.pvl")});
 }
 
 void StartupTest::commandLine_data()
