@@ -70,7 +70,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     if (!parsed) {
         const QStringList unknown = parser.unknownOptionNames();
-        return failure(unknown.isEmpty() ? parser.errorText()
+        // Qt's own error texts are English; the only other mistake is a value after an option.
+        return failure(unknown.isEmpty() ? QStringLiteral("les opcions no prenen cap valor")
                                          : QStringLiteral("opció desconeguda: «%1»")
                                                .arg((unknown.first().size() == 1 ? "-" : "--") +
                                                     unknown.first()));

@@ -266,6 +266,9 @@ void StartupTest::commandLine_data()
                                     << "pruvel: opció desconeguda: «--obre»";
     QTest::newRow("unknown letter") << QStringList{"pruvel", "-x"} << A::Error << ""
                                     << "opció desconeguda: «-x»";
+    QTest::newRow("value after an option")
+        << QStringList{"pruvel", "--report-opened=1"} << A::Error << ""
+        << "pruvel: les opcions no prenen cap valor";
     QTest::newRow("two files") << QStringList{"pruvel", "a.pvl", "b.pvl"} << A::Error << ""
                                << "només es pot obrir un fitxer alhora";
     QTest::newRow("empty name") << QStringList{"pruvel", ""} << A::Error << ""
