@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -67,7 +68,13 @@ public:
     void Picture3_Click();
     void Picture4_MouseMove();
 
-protected:
+    // Opens `path` exactly as the red arrow does when that file is chosen in its dialog.
+    void openAtStart(const QString &path);
+
+    // Readies the platform's dialog for one showing: mode, type list, folder, proposed name.
+    static void setUpFileDialog(QFileDialog &dialog, const FileDialog::Request &request);
+
+  protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

@@ -6,6 +6,7 @@
 #include "widgets.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -329,18 +330,25 @@ void Form1::describeControls()
         b->setToolTip(b->accessibleName());
 }
 
+void Form1::setUpFileDialog(QFileDialog &dialog, const FileDialog::Request &request)
+{
+    dialog.setNameFilter(request.nameFilter);
+    const bool saving = request.mode == FileDialog::Mode::Save;
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (saving)
+        dialog.setDefaultSuffix("pvl");
+    // Set every time, so that no folder is taken from the working folder or remembered.
+    dialog.setDirectory(request.folder);
+    if (!request.currentFile.isEmpty())
+        dialog.selectFile(QFileInfo(request.currentFile).fileName());
+}
+
 void Form1::useSystemFileDialog()
 {
     CMDialog1.setChooser([this](const FileDialog::Request &request) -> std::optional<QString> {
         QFileDialog dialog(this);
-        dialog.setNameFilter(request.nameFilter);
-        const bool saving = request.mode == FileDialog::Mode::Save;
-        dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        if (saving)
-            dialog.setDefaultSuffix("pvl");
-        if (!request.currentFile.isEmpty())
-            dialog.selectFile(request.currentFile);
+        setUpFileDialog(dialog, request);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();

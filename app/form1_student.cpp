@@ -67,6 +67,12 @@ void Form1::Picture4_Click()
     Picture3->hide();
 }
 
+void Form1::openAtStart(const QString &path)
+{
+    CMDialog1.answerNextShowing(path);
+    Command1_Click();
+}
+
 void Form1::prepareFileDialog()
 {
     CMDialog1.setCancelError(true);

@@ -2,8 +2,13 @@
 # Library dependencies are found by dpkg-shlibdeps (package dpkg-dev); the rest are the
 # run-time pieces the program loads without linking to them.
 
-set(PRUVEL_MAINTAINER "Pruvel developers <dev@pruvel.cat>"
+# The project has no mail address yet; the address says so rather than pointing anywhere.
+set(PRUVEL_MAINTAINER "Pruvel project <placeholder-address@pruvel.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
+
+# Debian's machine-readable copyright file, where Debian tools look for it.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pruvel)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pruvel)

@@ -3,6 +3,7 @@
 #include "codepage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace pruvel {
@@ -62,7 +63,9 @@ private:
 ExerciseRead readExercise(const QString &path)
 {
     ExerciseRead result;
-    if (path.isEmpty())
+    // Only a regular file: opening a pipe waits for a writer for ever, and a device never
+    // holds an exercise.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -1,19 +1,43 @@
 #include "filedialog.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
+
+#include <utility>
 
 namespace pruvel {
 
 bool FileDialog::show(Mode mode)
 {
     std::optional<QString> chosen;
-    if (m_chooser)
-        chosen = m_chooser(Request{mode, m_fileName, toNameFilters(m_filter)});
+    if (m_nextAnswer) {
+        chosen = std::exchange(m_nextAnswer, std::nullopt);
+    } else if (m_chooser) {
+        const QString folder = startFolder(
+            m_fileName, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+            QDir::homePath());
+        chosen = m_chooser(Request{mode, m_fileName, toNameFilters(m_filter), folder});
+    }
     if (chosen && !chosen->isEmpty()) {
         m_fileName = *chosen;
         return true;
     }
     return !m_cancelError;
+}
+
+QString FileDialog::startFolder(const QString &currentFile, const QString &documents,
+                                const QString &home)
+{
+    if (!currentFile.isEmpty()) {
+        const QFileInfo folder(QFileInfo(currentFile).absolutePath());
+        if (folder.isDir())
+            return folder.absoluteFilePath();
+    }
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return home;
 }
 
 QString FileDialog::toNameFilters(const QString &filter)

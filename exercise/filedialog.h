@@ -19,6 +19,7 @@ public:
         Mode mode;
         QString currentFile; // proposed to the user
         QString nameFilter;  // in the chooser's own form: "Pruvels (*.pvl)"
+        QString folder;      // where the dialog starts
     };
     // Returns the chosen full path, or nothing when the user cancels.
     using Chooser = std::function<std::optional<QString>(const Request &)>;
@@ -37,12 +38,22 @@ public:
 
     QString fileName() const { return m_fileName; }
 
+    // The next showing confirms `path` without asking the chooser, exactly as if the user had
+    // chosen it: how a file named on the command line is opened.
+    void answerNextShowing(const QString &path) { m_nextAnswer = path; }
+
+    // The dialog starts in the current file's folder when that folder exists, else in the
+    // documents folder when it exists, else in the home folder; never in the working folder.
+    static QString startFolder(const QString &currentFile, const QString &documents,
+                               const QString &home);
+
     // "Pruvels (*.pvl)|*.pvl" -> "Pruvels (*.pvl)": the descriptions, joined by ";;", with the
     // pattern appended in brackets where the description lacks it.
     static QString toNameFilters(const QString &filter);
 
 private:
     Chooser m_chooser;
+    std::optional<QString> m_nextAnswer;
     QString m_fileName;
     QString m_filter;
     int m_filterIndex = 0;

@@ -1,3 +1,7 @@
+#include "exercisefile.h"
+#include "soundname.h"
+
+#include <QtEndian>
 #include <QtTest>
 #include <QImage>
 #include <QPainter>
@@ -116,7 +120,7 @@ private slots:
         QTest::newRow("desktop entry") << "desktop-file-validate"
                                        << QStringList{dir + "cat.pruvel.Pruvel.desktop"};
         QTest::newRow("metainfo") << "appstreamcli"
-                                  << QStringList{"validate", "--no-net", "--explain",
+                                  << QStringList{"validate", "--pedantic", "--no-net", "--explain",
                                                  dir + "cat.pruvel.Pruvel.metainfo.xml"};
     }
 
@@ -134,6 +138,103 @@ private slots:
                  output.constData());
         // desktop-file-validate reports hints with a zero exit code; treat them as failures too.
         QVERIFY2(!output.contains("error:") && !output.contains("warning:"), output.constData());
+        // appstreamcli: errors, warnings and infos fail; a pedantic note (the capital letter
+        // of the reverse-DNS id, as the desktop file's name has it) does not.
+        for (const QByteArray &line : output.split('\n'))
+            QVERIFY2(!line.startsWith("E:") && !line.startsWith("W:") && !line.startsWith("I:"),
+                     output.constData());
+    }
+
+    // The shared MIME database, built from our file alone, maps *.pvl to our type with our
+    // icon; the desktop entry and the metainfo name the same type.
+    void exerciseFileType()
+    {
+        const QString dir = QStringLiteral(PRUVEL_ASSETS_DIR "/");
+        QTemporaryDir data;
+        const QDir db(data.filePath("mime"));
+        QVERIFY(db.mkpath("packages"));
+        QVERIFY(QFile::copy(dir + "cat.pruvel.Pruvel.mime.xml", db.filePath("packages/x.xml")));
+        QProcess update;
+        update.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", data.path()); // else it warns that nobody reads the folder
+        update.setProcessEnvironment(env);
+        update.start("update-mime-database", {db.path()});
+        QVERIFY(update.waitForFinished(60000));
+        const QByteArray output = update.readAll();
+        QVERIFY2(update.exitCode() == 0 && output.trimmed().isEmpty(), output.constData());
+        const auto read = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QString type = "application/x-pruvel-exercise";
+        QVERIFY(read(db.filePath("globs2")).contains(":" + type.toUtf8() + ":*.pvl\n"));
+        QCOMPARE(read(db.filePath("icons")), type.toUtf8() + ":cat.pruvel.Pruvel\n");
+        QVERIFY(read(db.filePath(type + ".xml")).contains("<comment>Exercici del Pruvel</comment>"));
+
+        const QByteArray desktop = read(dir + "cat.pruvel.Pruvel.desktop");
+        QVERIFY(desktop.contains("\nMimeType=" + type.toUtf8() + ";\n"));
+        QVERIFY(desktop.contains("\nExec=pruvel %f\n"));
+        QVERIFY(read(dir + "cat.pruvel.Pruvel.metainfo.xml")
+                    .contains("<mediatype>" + type.toUtf8() + "</mediatype>"));
+    }
+
+    // The sample exercise: an exercise file as the program writes one, and beside it one
+    // levelled 16-bit mono recording per sentence, named as the program looks for it.
+    void sampleExercise()
+    {
+        const QString path = QStringLiteral(PRUVEL_ASSETS_DIR "/exemples/escola.pvl");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes.count("\r\n"), 11);
+        QVERIFY(bytes.endsWith("\r\n"));
+        QCOMPARE(bytes.count('\r'), 11);
+        QCOMPARE(bytes.count('\n'), 11);
+        for (const char c : {'\xe0', '\xed', '\'', '\xb7'}) // à, í, apostrophe, l·l
+            QVERIFY2(bytes.contains(c), qPrintable(QString::number(uchar(c), 16)));
+
+        const pruvel::ExerciseRead read = pruvel::readExercise(path);
+        QCOMPARE(read.linesRead, 11);
+        QCOMPARE(read.lines[0], QString::fromUtf8("Un dia al col·legi"));
+        QSet<QString> recordings;
+        for (int n = 1; n <= 10; ++n) {
+            const QString wav = pruvel::sentenceSoundPath(path, n);
+            QCOMPARE(QFile::exists(wav), !read.lines[n].isEmpty());
+            if (read.lines[n].isEmpty())
+                continue;
+            QVERIFY2(n <= 6, "sentences fill the first positions");
+            recordings << QFileInfo(wav).fileName();
+            checkRecording(wav);
+        }
+        QCOMPARE(recordings.size(), 6);
+        const QStringList present =
+            QDir(QFileInfo(path).path()).entryList({"*.wav"}, QDir::Files);
+        QCOMPARE(QSet<QString>(present.begin(), present.end()), recordings);
+    }
+
+private:
+    static void checkRecording(const QString &wav)
+    {
+        QFile f(wav);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray b = f.readAll();
+        QVERIFY2(b.size() < 150 * 1024, qPrintable(wav));
+        const auto u16 = [&b](int at) { return qFromLittleEndian<quint16>(b.constData() + at); };
+        const auto u32 = [&b](int at) { return qFromLittleEndian<quint32>(b.constData() + at); };
+        QVERIFY(b.startsWith("RIFF") && b.mid(8, 8) == "WAVEfmt ");
+        QCOMPARE(u16(20), quint16(1));  // PCM
+        QCOMPARE(u16(22), quint16(1));  // mono
+        QVERIFY(u32(24) >= 16000 && u32(24) <= 22050);
+        QCOMPARE(u16(34), quint16(16)); // bits
+        QCOMPARE(b.mid(36, 4), QByteArray("data"));
+        const int samples = int(u32(40) / 2);
+        QVERIFY(samples > int(u32(24)) && 44 + 2 * samples <= b.size()); // over a second
+        int peak = 0;
+        for (int i = 0; i < samples; ++i)
+            peak = qMax(peak, qAbs(int(qint16(u16(44 + 2 * i)))));
+        // Levelled to just under full scale (-1 dBFS is 29204).
+        QVERIFY2(peak > 28000 && peak < 32000, qPrintable(QString::number(peak)));
     }
 };
 

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
 #ifdef Q_OS_LINUX
 #include <csignal>
 #include <sys/resource.h>
@@ -335,12 +337,17 @@ private slots:
         QTest::newRow("missing file") << QStringLiteral("no-such-file.pvl");
         QTest::newRow("directory") << QStringLiteral(".");
         QTest::newRow("through a file") << QStringLiteral("plain2.txt/x.pvl");
+        // Neither may keep the reader waiting or reading for ever.
+        QTest::newRow("named pipe") << QStringLiteral("pipe.pvl");
+        QTest::newRow("device") << QStringLiteral("/dev/zero");
     }
     void unreadablePathsReadAsNothing()
     {
         QFETCH(QString, relative);
         writeBytes("plain2.txt", "a\r\nb\r\n");
         const QString path = relative.isEmpty() ? QString() : m_dir.filePath(relative);
+        if (relative == QLatin1String("pipe.pvl"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         const ExerciseRead read = readExercise(path);
         QCOMPARE(read.linesRead, 0);
         for (const QString &line : read.lines)
@@ -616,6 +623,52 @@ private slots:
         QCOMPARE(requests[2].mode, FileDialog::Mode::Open);
         QCOMPARE(requests[2].currentFile, QStringLiteral("/b/saved.pvl"));
         QCOMPARE(dialog.fileName(), QStringLiteral("/c/again.pvl"));
+    }
+
+    void answerForNextShowingSkipsTheChooserOnce()
+    {
+        FileDialog dialog;
+        dialog.setCancelError(true);
+        int asked = 0;
+        dialog.setChooser([&](const FileDialog::Request &) -> std::optional<QString> {
+            ++asked;
+            return std::nullopt;
+        });
+        dialog.answerNextShowing(QStringLiteral("/a/named.pvl"));
+        QVERIFY(dialog.show(FileDialog::Mode::Open));
+        QCOMPARE(asked, 0);
+        QCOMPARE(dialog.fileName(), QStringLiteral("/a/named.pvl"));
+        // Only once: the next showing is the user's again, and a cancel keeps the name.
+        QVERIFY(!dialog.show(FileDialog::Mode::Open));
+        QCOMPARE(asked, 1);
+        QCOMPARE(dialog.fileName(), QStringLiteral("/a/named.pvl"));
+    }
+
+    void startFolder_data()
+    {
+        QTest::addColumn<QString>("currentFile");
+        QTest::addColumn<bool>("documentsExist");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no file yet") << "" << true << "documents";
+        QTest::newRow("no file, no documents folder") << "" << false << "home";
+        // Only the folder counts: a file deleted since still starts the dialog beside it.
+        QTest::newRow("current file") << "exercises/a.pvl" << true << "exercises";
+        QTest::newRow("folder that is gone") << "gone/a.pvl" << true << "documents";
+        QTest::newRow("folder gone, no documents") << "gone/a.pvl" << false << "home";
+    }
+    void startFolder()
+    {
+        QFETCH(QString, currentFile);
+        QFETCH(bool, documentsExist);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("exercises") && QDir(root.path()).mkpath("home"));
+        if (documentsExist)
+            QVERIFY(QDir(root.path()).mkpath("documents"));
+        const QString current = currentFile.isEmpty() ? QString() : root.filePath(currentFile);
+        QCOMPARE(
+            FileDialog::startFolder(current, root.filePath("documents"), root.filePath("home")),
+            root.filePath(expected));
     }
 
     void toNameFilters_data()
