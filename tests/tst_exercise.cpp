@@ -2,6 +2,7 @@
 #include "exercisefile.h"
 #include "exercisestate.h"
 #include "filedialog.h"
+#include "fileerror.h"
 #include "soundname.h"
 
 #include <QDir>
@@ -12,9 +13,14 @@
 
 #include <vector>
 
+#include <cerrno>
+
 #ifdef Q_OS_LINUX
 #include <csignal>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace pruvel;
@@ -35,6 +41,37 @@ ExerciseLines sampleLines()
             QStringLiteral("La vaca fa llet."),
             QStringLiteral("El conill salta.")};
 }
+
+#ifdef Q_OS_LINUX
+// Lets this thread meet file permissions as an ordinary user would, so that a folder without
+// write permission refuses new files even when the tests run as root. For an ordinary user
+// the permissions stop it already, and nothing changes.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser()
+    {
+        if (geteuid() == 0)
+            m_switched = setfsuid(65534) == 0;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (m_switched)
+            setfsuid(0);
+    }
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+
+private:
+    bool m_switched = false;
+};
+
+ino_t inode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+#endif
 
 } // namespace
 
@@ -130,6 +167,76 @@ private slots:
         QCOMPARE(pruvel::fitsWindows1252(text), fits);
     }
 
+    void fitsExerciseLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("catalan") << QString::fromUtf8("L'àvia té un col·lecció") << true;
+        QTest::newRow("blanks") << QStringLiteral("  a  ") << true;
+        QTest::newRow("cr lf") << QStringLiteral("un\r\ndos") << false;
+        QTest::newRow("cr") << QStringLiteral("un\rdos") << false;
+        QTest::newRow("lf") << QStringLiteral("un\ndos") << false;
+        QTest::newRow("tab") << QStringLiteral("un\tdos") << false;
+        QTest::newRow("not windows-1252") << QString::fromUtf8("Łódź") << false;
+    }
+    void fitsExerciseLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fits);
+        QCOMPARE(pruvel::fitsExerciseLine(text), fits);
+    }
+
+    void firstLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("one line") << QStringLiteral("El gat\t dorm ")
+                                  << QStringLiteral("El gat\t dorm ");
+        QTest::newRow("cr lf") << QStringLiteral("Primera\r\nSegona\r\n")
+                               << QStringLiteral("Primera");
+        QTest::newRow("cr") << QStringLiteral("Primera\rSegona") << QStringLiteral("Primera");
+        QTest::newRow("lf") << QStringLiteral("Primera\nSegona") << QStringLiteral("Primera");
+        QTest::newRow("lf before cr") << QStringLiteral("a\nb\rc") << QStringLiteral("a");
+        QTest::newRow("starts with a break") << QStringLiteral("\r\nRes") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void firstLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, first);
+        QCOMPARE(pruvel::firstLine(text), first);
+    }
+
+    // --- failure reasons ---
+
+    void fileErrorReason_data()
+    {
+        QTest::addColumn<int>("errnoValue");
+        QTest::addColumn<QString>("reason");
+        const QString missing = QStringLiteral("no s'ha trobat el fitxer o la carpeta");
+        const QString permission = QStringLiteral("no hi ha permís per escriure-hi");
+        const QString full = QStringLiteral("el disc és ple");
+        QTest::newRow("ENOENT") << ENOENT << missing;
+        QTest::newRow("ENOTDIR") << ENOTDIR << missing;
+        QTest::newRow("EACCES") << EACCES << permission;
+        QTest::newRow("EPERM") << EPERM << permission;
+        QTest::newRow("ENOSPC") << ENOSPC << full;
+        QTest::newRow("EDQUOT") << EDQUOT << full;
+        QTest::newRow("EFBIG") << EFBIG << full;
+        QTest::newRow("EROFS") << EROFS << QStringLiteral("la carpeta és només de lectura");
+        QTest::newRow("EISDIR") << EISDIR << QStringLiteral("el nom és el d'una carpeta");
+        QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << QStringLiteral("el nom és massa llarg");
+        QTest::newRow("EIO") << EIO << QStringLiteral("no s'ha pogut escriure el fitxer");
+        QTest::newRow("none") << 0 << QStringLiteral("no s'ha pogut escriure el fitxer");
+    }
+    void fileErrorReason()
+    {
+        QFETCH(int, errnoValue);
+        QFETCH(QString, reason);
+        QCOMPARE(pruvel::fileErrorReason(errnoValue), reason);
+    }
+
     // --- writing ---
 
     void elevenEmptyTextsAreTwentyTwoBytes()
@@ -203,7 +310,7 @@ private slots:
         const QString path = plain + "/sub/x.pvl";
         QString error;
         QVERIFY(!writeExercise(path, sampleLines(), &error));
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, QStringLiteral("no s'ha trobat el fitxer o la carpeta"));
         QVERIFY(!writeExercise(plain + "/x.pvl", sampleLines())); // no error pointer is fine
         QCOMPARE(fileBytes(plain), QByteArray("not a folder"));
     }
@@ -216,7 +323,7 @@ private slots:
         const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QString error;
         QVERIFY(!writeExercise(path, sampleLines(), &error));
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, QStringLiteral("el nom és el d'una carpeta"));
         QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(fileBytes(path + "/inside.txt"), QByteArray("kept"));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -251,10 +358,139 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
 
         QVERIFY(!ok);
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, QStringLiteral("el disc és ple"));
         QCOMPARE(fileBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"old.pvl"});
+#else
+        QSKIP("needs a per-process file size limit");
+#endif
+    }
+
+    // A shared class folder often takes no new files while its exercise files may be written:
+    // saving then writes the file in place, and only then.
+    void writesInPlaceOnlyWhereTheFolderRefusesNewFiles_data()
+    {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("fileWritable");
+        QTest::addColumn<QString>("reason"); // empty when the save succeeds
+        QTest::newRow("writable folder") << true << true << true << QString();
+        QTest::newRow("read-only folder, writable file") << false << true << true << QString();
+        QTest::newRow("read-only folder, read-only file")
+            << false << true << false << QStringLiteral("no hi ha permís per escriure-hi");
+        QTest::newRow("read-only folder, new file")
+            << false << false << true << QStringLiteral("no hi ha permís per escriure-hi");
+    }
+    void writesInPlaceOnlyWhereTheFolderRefusesNewFiles()
+    {
+#ifdef Q_OS_LINUX
+        QFETCH(bool, folderWritable);
+        QFETCH(bool, fileExists);
+        QFETCH(bool, fileWritable);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::Permissions(0x7755)));
+        const QString folder = dir.filePath("classe");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/ex.pvl";
+        const QByteArray old = encodeExercise(sampleLines());
+        const auto perms = [](bool writable) {
+            return writable ? QFile::Permissions(0x6666) : QFile::Permissions(0x4444);
+        };
+        if (fileExists) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+            file.close();
+            QVERIFY(QFile::setPermissions(path, perms(fileWritable)));
+        }
+        QVERIFY(QFile::setPermissions(folder, folderWritable ? QFile::Permissions(0x7777)
+                                                             : QFile::Permissions(0x5555)));
+        const ino_t before = inode(path);
+        ExerciseLines lines;
+        lines[0] = QStringLiteral("Nou");
+        QString error;
+        bool ok = false;
+        bool refused = true;
+        {
+            AsOrdinaryUser user;
+            if (!folderWritable) {
+                QFile probe(folder + "/probe");
+                refused = !probe.open(QIODevice::WriteOnly);
+                if (!refused)
+                    probe.remove();
+            }
+            if (folderWritable || refused)
+                ok = writeExercise(path, lines, &error);
+        }
+        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+        if (!folderWritable && !refused)
+            QSKIP("cannot make a folder refuse new files here");
+
+        QCOMPARE(error, reason);
+        QCOMPARE(ok, reason.isEmpty());
+        QCOMPARE(fileBytes(path), ok ? encodeExercise(lines) : fileExists ? old : QByteArray());
+        // Atomic saving puts a new file in place; in place, the file stays the same file.
+        if (ok)
+            QCOMPARE(inode(path) == before, !folderWritable);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 fileExists ? QStringList{"ex.pvl"} : QStringList{});
+#else
+        QSKIP("needs Linux file permissions");
+#endif
+    }
+
+    // Written in place, a save that fails half way still leaves the earlier file as it was.
+    void failedWriteInPlacePutsTheEarlierFileBack()
+    {
+#ifdef Q_OS_LINUX
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::Permissions(0x7755)));
+        const QString folder = dir.filePath("classe");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/ex.pvl";
+        const QByteArray old = encodeExercise(sampleLines());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::Permissions(0x6666)));
+        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x5555)));
+        ExerciseLines lines;
+        lines.fill(QString(200, QLatin1Char('n')));
+
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 1000; // above the earlier file, below the new one
+        QString error;
+        bool ok = true;
+        bool refused = true;
+        {
+            AsOrdinaryUser user;
+            QFile probe(folder + "/probe");
+            refused = !probe.open(QIODevice::WriteOnly);
+            if (refused) {
+                QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+                ok = writeExercise(path, lines, &error);
+                setrlimit(RLIMIT_FSIZE, &saved);
+            } else {
+                probe.remove();
+            }
+        }
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+        if (!refused)
+            QSKIP("cannot make a folder refuse new files here");
+
+        QVERIFY(!ok);
+        QCOMPARE(error, QStringLiteral("el disc és ple"));
+        QCOMPARE(fileBytes(path), old);
 #else
         QSKIP("needs a per-process file size limit");
 #endif
