@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QCoreApplication;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -126,5 +127,10 @@ public:
     QTimer *Timer1 = nullptr;
     MMControl *MMControl1 = nullptr;
 };
+
+// Makes Qt's own texts (the file dialogs, message boxes and their buttons) Catalan, whatever
+// the user's language, since every other word of the program is. True when Qt's Catalan
+// translations were found; without them those texts stay in English.
+bool useCatalanQtTexts(QCoreApplication &app);
 
 } // namespace pruvel

@@ -36,6 +36,8 @@ public:
     bool show(Mode mode);
 
     QString fileName() const { return m_fileName; }
+    // Puts a name back, as when the file just confirmed could not be written.
+    void setFileName(const QString &name) { m_fileName = name; }
 
     // "Pruvels (*.pvl)|*.pvl" -> "Pruvels (*.pvl)": the descriptions, joined by ";;", with the
     // pattern appended in brackets where the description lacks it.
