@@ -3,6 +3,7 @@
 #include "exercisestate.h"
 #include "filedialog.h"
 #include "fileerror.h"
+#include "ordinaryuser.h"
 #include "soundname.h"
 
 #include <QDir>
@@ -11,19 +12,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <vector>
-
 #include <cerrno>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <csignal>
-#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 using namespace pruvel;
+using testing::AsOrdinaryUser;
 
 namespace {
 
@@ -43,29 +42,6 @@ ExerciseLines sampleLines()
 }
 
 #ifdef Q_OS_LINUX
-// Lets this thread meet file permissions as an ordinary user would, so that a folder without
-// write permission refuses new files even when the tests run as root. For an ordinary user
-// the permissions stop it already, and nothing changes.
-class AsOrdinaryUser
-{
-public:
-    AsOrdinaryUser()
-    {
-        if (geteuid() == 0)
-            m_switched = setfsuid(65534) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (m_switched)
-            setfsuid(0);
-    }
-    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
-    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
-
-private:
-    bool m_switched = false;
-};
-
 ino_t inode(const QString &path)
 {
     struct stat st {};
@@ -416,12 +392,8 @@ private slots:
         bool refused = true;
         {
             AsOrdinaryUser user;
-            if (!folderWritable) {
-                QFile probe(folder + "/probe");
-                refused = !probe.open(QIODevice::WriteOnly);
-                if (!refused)
-                    probe.remove();
-            }
+            if (!folderWritable)
+                refused = AsOrdinaryUser::refusesNewFiles(folder);
             if (folderWritable || refused)
                 ok = writeExercise(path, lines, &error);
         }
@@ -473,14 +445,11 @@ private slots:
         bool refused = true;
         {
             AsOrdinaryUser user;
-            QFile probe(folder + "/probe");
-            refused = !probe.open(QIODevice::WriteOnly);
+            refused = AsOrdinaryUser::refusesNewFiles(folder);
             if (refused) {
                 QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
                 ok = writeExercise(path, lines, &error);
                 setrlimit(RLIMIT_FSIZE, &saved);
-            } else {
-                probe.remove();
             }
         }
         std::signal(SIGXFSZ, oldHandler);

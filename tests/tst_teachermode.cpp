@@ -1,5 +1,6 @@
 // Teacher mode, saving exercises, the recording buttons and the window's small behaviours,
 // driven through the real controls.
+#include "ordinaryuser.h"
 #include "windowtest.h"
 
 #include "codepage.h"
@@ -75,6 +76,7 @@ private slots:
     void cancellingTheSaveDialog();
     void failedSaveKeepsEverything_data();
     void failedSaveKeepsEverything();
+    void savesWhereTheFolderTakesNoNewFiles();
     void pastedLinesKeepTheFileElevenLines_data();
     void pastedLinesKeepTheFileElevenLines();
     void teacherPeekKeepsTheText();
@@ -287,6 +289,39 @@ void TeacherModeTest::failedSaveKeepsEverything()
     QCOMPARE(w->state().fitxer, earlier);
     QCOMPARE(w->titol->text(), QString("Vell"));
     QCOMPARE(w->state().frases, 1);
+}
+
+// A shared class folder often takes no new files while its exercise files may be written.
+void TeacherModeTest::savesWhereTheFolderTakesNoNewFiles()
+{
+    QVERIFY(QFile::setPermissions(dir->path(), QFile::Permissions(0x7755)));
+    const QString folder = file("classe");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/ex.pvl";
+    writeBytes(path, exerciseBytes({"Vell", "a", "", "", "", "", "", "", "", "", ""}));
+    QVERIFY(QFile::setPermissions(path, QFile::Permissions(0x6666)));
+    QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x5555)));
+    openPath(path);
+    bool refused = false;
+    {
+        AsOrdinaryUser user;
+        refused = AsOrdinaryUser::refusesNewFiles(folder);
+        if (refused) {
+            enterTeacherMode();
+            QTest::keyClicks(box(*w, 1), "Nova");
+            chooser->confirm(path);
+            QTest::mouseClick(w->Command2, Qt::LeftButton);
+        }
+    }
+    QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+    if (!refused)
+        QSKIP("cannot make a folder refuse new files here");
+
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    QCOMPARE(readBytes(path), exerciseBytes({"Vell", "Nova", "", "", "", "", "", "", "", "", ""}));
+    QCOMPARE(w->state().fitxer, path);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"ex.pvl"});
 }
 
 void TeacherModeTest::pastedLinesKeepTheFileElevenLines_data()
