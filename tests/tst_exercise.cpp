@@ -123,44 +123,34 @@ private slots:
         QVERIFY(pruvel::fitsWindows1252(text));
     }
 
+    // What a box may hold: characters with a Windows-1252 byte, and for a line of the file, no
+    // line break or TAB either.
     void fitsWindows1252_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("fits");
-        QTest::newRow("empty") << QString() << true;
+        QTest::addColumn<bool>("fitsLine");
+        QTest::newRow("empty") << QString() << true << true;
         QTest::newRow("catalan") << QString::fromUtf8("Però la Núria és a l'hort amb en Pol·lux, ÇÀ")
-                                 << true;
-        QTest::newRow("euro") << QString::fromUtf8("€") << true;
-        QTest::newRow("polish l") << QString::fromUtf8("ł") << false;
-        QTest::newRow("chinese") << QString::fromUtf8("中") << false;
-        QTest::newRow("emoji") << QString::fromUtf8("gat 🐱") << false;
-        QTest::newRow("one bad in good") << QString::fromUtf8("àçé ő") << false;
+                                 << true << true;
+        QTest::newRow("euro") << QString::fromUtf8("€") << true << true;
+        QTest::newRow("blanks") << QStringLiteral("  a  ") << true << true;
+        QTest::newRow("polish l") << QString::fromUtf8("ł") << false << false;
+        QTest::newRow("chinese") << QString::fromUtf8("中") << false << false;
+        QTest::newRow("emoji") << QString::fromUtf8("gat 🐱") << false << false;
+        QTest::newRow("one bad in good") << QString::fromUtf8("àçé ő") << false << false;
+        QTest::newRow("cr lf") << QStringLiteral("un\r\ndos") << true << false;
+        QTest::newRow("cr") << QStringLiteral("un\rdos") << true << false;
+        QTest::newRow("lf") << QStringLiteral("un\ndos") << true << false;
+        QTest::newRow("tab") << QStringLiteral("un\tdos") << true << false;
     }
     void fitsWindows1252()
     {
         QFETCH(QString, text);
         QFETCH(bool, fits);
+        QFETCH(bool, fitsLine);
         QCOMPARE(pruvel::fitsWindows1252(text), fits);
-    }
-
-    void fitsExerciseLine_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("fits");
-        QTest::newRow("empty") << QString() << true;
-        QTest::newRow("catalan") << QString::fromUtf8("L'àvia té un col·lecció") << true;
-        QTest::newRow("blanks") << QStringLiteral("  a  ") << true;
-        QTest::newRow("cr lf") << QStringLiteral("un\r\ndos") << false;
-        QTest::newRow("cr") << QStringLiteral("un\rdos") << false;
-        QTest::newRow("lf") << QStringLiteral("un\ndos") << false;
-        QTest::newRow("tab") << QStringLiteral("un\tdos") << false;
-        QTest::newRow("not windows-1252") << QString::fromUtf8("Łódź") << false;
-    }
-    void fitsExerciseLine()
-    {
-        QFETCH(QString, text);
-        QFETCH(bool, fits);
-        QCOMPARE(pruvel::fitsExerciseLine(text), fits);
+        QCOMPARE(pruvel::fitsExerciseLine(text), fitsLine);
     }
 
     void firstLine_data()
@@ -344,19 +334,26 @@ private slots:
     }
 
     // A shared class folder often takes no new files while its exercise files may be written:
-    // saving then writes the file in place, and only then.
+    // saving then writes the file in place, and only then. As root, the test meets the
+    // permissions as an ordinary user would.
     void writesInPlaceOnlyWhereTheFolderRefusesNewFiles_data()
     {
         QTest::addColumn<bool>("folderWritable");
         QTest::addColumn<bool>("fileExists");
         QTest::addColumn<bool>("fileWritable");
-        QTest::addColumn<QString>("reason"); // empty when the save succeeds
-        QTest::newRow("writable folder") << true << true << true << QString();
-        QTest::newRow("read-only folder, writable file") << false << true << true << QString();
+        QTest::addColumn<qint64>("sizeLimit"); // a file size the write runs into; 0 for none
+        QTest::addColumn<QString>("reason");   // empty when the save succeeds
+        const QString denied = QStringLiteral("no hi ha permís per escriure-hi");
+        QTest::newRow("writable folder") << true << true << true << qint64(0) << QString();
+        QTest::newRow("read-only folder, writable file")
+            << false << true << true << qint64(0) << QString();
         QTest::newRow("read-only folder, read-only file")
-            << false << true << false << QStringLiteral("no hi ha permís per escriure-hi");
-        QTest::newRow("read-only folder, new file")
-            << false << false << true << QStringLiteral("no hi ha permís per escriure-hi");
+            << false << true << false << qint64(0) << denied;
+        QTest::newRow("read-only folder, new file") << false << false << true << qint64(0) << denied;
+        // Written in place, a save that fails half way still leaves the earlier file as it was:
+        // the limit lies above the earlier file and below the new one.
+        QTest::newRow("read-only folder, write fails half way")
+            << false << true << true << qint64(1000) << QStringLiteral("el disc és ple");
     }
     void writesInPlaceOnlyWhereTheFolderRefusesNewFiles()
     {
@@ -364,6 +361,7 @@ private slots:
         QFETCH(bool, folderWritable);
         QFETCH(bool, fileExists);
         QFETCH(bool, fileWritable);
+        QFETCH(qint64, sizeLimit);
         QFETCH(QString, reason);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -372,21 +370,28 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + "/ex.pvl";
         const QByteArray old = encodeExercise(sampleLines());
-        const auto perms = [](bool writable) {
-            return writable ? QFile::Permissions(0x6666) : QFile::Permissions(0x4444);
-        };
         if (fileExists) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(old), old.size());
             file.close();
-            QVERIFY(QFile::setPermissions(path, perms(fileWritable)));
+            QVERIFY(QFile::setPermissions(path, fileWritable ? QFile::Permissions(0x6666)
+                                                             : QFile::Permissions(0x4444)));
         }
         QVERIFY(QFile::setPermissions(folder, folderWritable ? QFile::Permissions(0x7777)
                                                              : QFile::Permissions(0x5555)));
         const ino_t before = inode(path);
         ExerciseLines lines;
-        lines[0] = QStringLiteral("Nou");
+        if (sizeLimit > 0)
+            lines.fill(QString(200, QLatin1Char('n')));
+        else
+            lines[0] = QStringLiteral("Nou");
+
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = rlim_t(sizeLimit);
         QString error;
         bool ok = false;
         bool refused = true;
@@ -394,9 +399,14 @@ private slots:
             AsOrdinaryUser user;
             if (!folderWritable)
                 refused = AsOrdinaryUser::refusesNewFiles(folder);
-            if (folderWritable || refused)
+            if (folderWritable || refused) {
+                if (sizeLimit > 0)
+                    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
                 ok = writeExercise(path, lines, &error);
+                setrlimit(RLIMIT_FSIZE, &saved);
+            }
         }
+        std::signal(SIGXFSZ, oldHandler);
         QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
         if (!folderWritable && !refused)
             QSKIP("cannot make a folder refuse new files here");
@@ -411,57 +421,6 @@ private slots:
                  fileExists ? QStringList{"ex.pvl"} : QStringList{});
 #else
         QSKIP("needs Linux file permissions");
-#endif
-    }
-
-    // Written in place, a save that fails half way still leaves the earlier file as it was.
-    void failedWriteInPlacePutsTheEarlierFileBack()
-    {
-#ifdef Q_OS_LINUX
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::Permissions(0x7755)));
-        const QString folder = dir.filePath("classe");
-        QVERIFY(QDir().mkpath(folder));
-        const QString path = folder + "/ex.pvl";
-        const QByteArray old = encodeExercise(sampleLines());
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(old), old.size());
-        }
-        QVERIFY(QFile::setPermissions(path, QFile::Permissions(0x6666)));
-        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x5555)));
-        ExerciseLines lines;
-        lines.fill(QString(200, QLatin1Char('n')));
-
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 1000; // above the earlier file, below the new one
-        QString error;
-        bool ok = true;
-        bool refused = true;
-        {
-            AsOrdinaryUser user;
-            refused = AsOrdinaryUser::refusesNewFiles(folder);
-            if (refused) {
-                QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-                ok = writeExercise(path, lines, &error);
-                setrlimit(RLIMIT_FSIZE, &saved);
-            }
-        }
-        std::signal(SIGXFSZ, oldHandler);
-        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
-        if (!refused)
-            QSKIP("cannot make a folder refuse new files here");
-
-        QVERIFY(!ok);
-        QCOMPARE(error, QStringLiteral("el disc és ple"));
-        QCOMPARE(fileBytes(path), old);
-#else
-        QSKIP("needs a per-process file size limit");
 #endif
     }
 
