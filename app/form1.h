@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QCoreApplication;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -133,5 +134,10 @@ public:
     QTimer *Timer1 = nullptr;
     MMControl *MMControl1 = nullptr;
 };
+
+// Makes Qt's own texts (the file dialogs, message boxes and their buttons) Catalan, whatever
+// the user's language, since every other word of the program is. True when Qt's Catalan
+// translations were found; without them those texts stay in English.
+bool useCatalanQtTexts(QCoreApplication &app);
 
 } // namespace pruvel

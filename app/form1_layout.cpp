@@ -144,7 +144,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     place(Command5, 360, 1050, 2475, 285);
 
     Command3 = faceButton(this, "Command3", QString(QChar(0x2716)), {});
-    Command3->setFont(pruvel::font({"DejaVu Sans", "Liberation Sans"}, 9, true));
+    Command3->setFont(pruvel::font({"DejaVu Sans", "Liberation Sans"}, 12, true));
     place(Command3, 10350, 1650, 345, 255);
 
     Command4 = faceButton(this, "Command4", "oK", {});
@@ -185,6 +185,8 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     place(Picture5, 4500, -30, 6015, 4485);
 
     Label6 = label(Picture5, "Label6", {}, arial(12), QColor(0, 0, 192));
+    // The exercise's lines as typed: a "<b>" or a "<" in them is text, not formatting.
+    Label6->setTextFormat(Qt::PlainText);
     place(Label6, 510, 90, 5295, 4185);
 
     Command6 = faceButton(Picture3, "Command6", "Text", QColor(255, 192, 128));
@@ -197,7 +199,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     Picture2 = strip(this, "Picture2");
     place(Picture2, 330, 1500, 10515, 525);
 
-    titol = new QLineEdit(Picture2);
+    titol = new LineBox(Picture2);
     titol->setObjectName("titol");
     titol->setFont(arial(12));
     titol->setFrame(false);
@@ -251,15 +253,17 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     Label3 = label(this, "Label3", "Fem pruvel", comic(24, true), QColor(255, 0, 255));
     place(Label3, 330, 270, 5175, 795);
 
-    // Boxes take only what an exercise file can hold, and no more than one line of it.
-    auto *validator = new Windows1252Validator(this);
+    // Boxes take only what one line of an exercise file can hold. An answer box holds one
+    // character more than a line keeps when read, so that the peek of the longest sentence
+    // (the sentence and a blank) is never cut back to the sentence, which would lock the box.
+    auto *validator = new LineValidator(this);
     for (QLineEdit *box : QList<QLineEdit *>{titol, codi}) {
         box->setValidator(validator);
         box->setMaxLength(int(kMaxLineBytes));
     }
     for (AnswerBox *box : Text) {
         box->setValidator(validator);
-        box->setMaxLength(int(kMaxLineBytes));
+        box->setMaxLength(int(kMaxLineBytes) + 1);
     }
 
     // Stacking: earlier in this list lies above later where they overlap.
@@ -271,7 +275,9 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
              << Command1 << Label2;
     for (int n = 10; n >= 1; --n)
         stacking << text(n);
-    stacking << Label4 << Label1 << Label3;
+    // The magenta heading lies over its dark-red copy, which shows below and to the right
+    // as its shadow.
+    stacking << Label4 << Label3 << Label1;
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
         (*it)->raise();
 
@@ -282,7 +288,12 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     QList<QWidget *> tabs;
     for (int n = 1; n <= 10; ++n)
         tabs << text(n);
-    tabs << Command1 << Command2 << titol << codi << MMControl1 << wav(1) << Command4;
+    tabs << Command1 << Command2 << titol << codi;
+    // The multimedia control's place in the order is that of its transport buttons.
+    for (QWidget *transport : MMControl1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (transport->focusPolicy() & Qt::TabFocus)
+            tabs << transport;
+    tabs << wav(1) << Command4;
     for (int n = 2; n <= 10; ++n)
         tabs << wav(n);
     tabs << Command3 << Command5 << Command6;

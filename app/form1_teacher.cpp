@@ -47,6 +47,7 @@ void Form1::guarda()
 {
     setWindowTitle("Vuz uvureru");
     prepareFileDialog();
+    const QString before = CMDialog1.fileName();
     if (CMDialog1.show(FileDialog::Mode::Save)) {
         const QString path = CMDialog1.fileName();
         ExerciseLines lines;
@@ -60,6 +61,8 @@ void Form1::guarda()
             m_state.fitxer = path;
             m_unsavedEdits = false;
         } else {
+            // A later cancelled opening reads the dialog's name: never the file that failed.
+            CMDialog1.setFileName(before);
             showMessage(saveFailedMessage(path, reason));
         }
     }

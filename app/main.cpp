@@ -14,6 +14,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pruvel");
     QApplication::setDesktopFileName("cat.pruvel.Pruvel");
+    pruvel::useCatalanQtTexts(app);
     pruvel::Form1 window;
     window.show();
     if (!commandLine.exercise.isEmpty())

@@ -1,9 +1,12 @@
 #include "widgets.h"
 
-#include "codepage.h"
+#include "exercisefile.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QIcon>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -11,12 +14,69 @@
 
 namespace pruvel {
 
-QValidator::State Windows1252Validator::validate(QString &input, int &) const
+QValidator::State LineValidator::validate(QString &input, int &) const
 {
-    return fitsWindows1252(input) ? Acceptable : Invalid;
+    return fitsExerciseLine(input) ? Acceptable : Invalid;
 }
 
-AnswerBox::AnswerBox(QWidget *parent) : QLineEdit(parent)
+void LineBox::pasteFirstLine()
+{
+    // Inserted like any edit, so the validator still refuses what the line cannot hold.
+    const QString text = firstLine(QGuiApplication::clipboard()->text());
+    if (!text.isEmpty() || hasSelectedText())
+        insert(text);
+}
+
+void LineBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        pasteFirstLine();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void LineBox::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    const QString text = data->text();
+    if (firstLine(text) == text) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    QMimeData firstOnly;
+    firstOnly.setText(firstLine(text));
+    QDropEvent cut(event->position(), event->possibleActions(), &firstOnly, event->buttons(),
+                   event->modifiers());
+    cut.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&cut);
+    event->setDropAction(cut.dropAction());
+    event->setAccepted(cut.isAccepted());
+}
+
+QMenu *LineBox::createLineContextMenu()
+{
+    QMenu *menu = createStandardContextMenu();
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction *action : menu->actions()) {
+        if (action->text().startsWith(paste)) {
+            action->setObjectName(QStringLiteral("edit-paste"));
+            action->disconnect(this);
+            connect(action, &QAction::triggered, this, &LineBox::pasteFirstLine);
+        }
+    }
+    return menu;
+}
+
+void LineBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createLineContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+AnswerBox::AnswerBox(QWidget *parent) : LineBox(parent)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
 }
@@ -24,7 +84,7 @@ AnswerBox::AnswerBox(QWidget *parent) : QLineEdit(parent)
 void AnswerBox::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        QLineEdit::mousePressEvent(event);
+        LineBox::mousePressEvent(event);
     else
         event->accept();
     emit mouseDown(event->button());
@@ -33,7 +93,7 @@ void AnswerBox::mousePressEvent(QMouseEvent *event)
 void AnswerBox::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        QLineEdit::mouseReleaseEvent(event);
+        LineBox::mouseReleaseEvent(event);
     else
         event->accept();
     emit mouseUp(event->button());
@@ -95,11 +155,23 @@ void PictureBox::paintEvent(QPaintEvent *event)
     m_picture->render(&painter, QRectF(at, at, m_pictureSize.width(), m_pictureSize.height()));
 }
 
+void PictureBox::mousePressEvent(QMouseEvent *event)
+{
+    // A press on a label inside comes here too, passed on by the label: it is no press on the
+    // background. Taken, so that it goes no further up.
+    m_pressedOnBackground =
+        event->button() == Qt::LeftButton && !childAt(event->position().toPoint());
+    event->accept();
+}
+
 void PictureBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    const QPoint at = event->position().toPoint();
+    const bool onBackground = rect().contains(at) && !childAt(at);
+    if (event->button() == Qt::LeftButton && m_pressedOnBackground && onBackground)
         emit clicked();
+    m_pressedOnBackground = false;
+    event->accept();
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent *event)

@@ -6,12 +6,14 @@
 #include <QPushButton>
 #include <QValidator>
 
+class QMenu;
 class QSvgRenderer;
 
 namespace pruvel {
 
-// Refuses typed or pasted characters that an exercise file cannot store.
-class Windows1252Validator : public QValidator
+// Refuses typed or pasted text that a line of an exercise file cannot store: characters
+// Windows-1252 lacks, line breaks and TABs.
+class LineValidator : public QValidator
 {
     Q_OBJECT
 public:
@@ -19,10 +21,30 @@ public:
     State validate(QString &input, int &pos) const override;
 };
 
+// A one-line box whose pastes and drops keep only their first line, as a one-line box should;
+// the rest of a copied paragraph would otherwise land inside the line.
+class LineBox : public QLineEdit
+{
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+    // The box's right-button menu, whose paste keeps the first line too.
+    QMenu *createLineContextMenu();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void pasteFirstLine();
+};
+
 // A one-line box that reports presses and releases of every mouse button. The right-button
 // menu is off, since it would grab the mouse and swallow the release; a middle click does
 // not paste, so that the release leaves the box exactly as the window set it.
-class AnswerBox : public QLineEdit
+class AnswerBox : public LineBox
 {
     Q_OBJECT
 public:
@@ -69,15 +91,18 @@ public:
     int inset() const { return frameWidth(); }
 
 signals:
+    // A click on the box's own background, not on a control inside it.
     void clicked();
     void mouseMoved();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    bool m_pressedOnBackground = false;
     QString m_resource;
     QSvgRenderer *m_picture = nullptr;
     QSize m_pictureSize;

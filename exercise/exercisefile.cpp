@@ -1,10 +1,13 @@
 #include "exercisefile.h"
 
 #include "codepage.h"
+#include "fileerror.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
 
 namespace pruvel {
 
@@ -87,17 +90,119 @@ QByteArray encodeExercise(const ExerciseLines &lines)
     return bytes;
 }
 
+bool fitsExerciseLine(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+            return false;
+    }
+    return fitsWindows1252(text);
+}
+
+QString firstLine(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n'))
+            return text.left(i);
+    }
+    return text;
+}
+
+namespace {
+
+// The errno of the call that failed; a failure Qt found by itself leaves none.
+int failureErrno()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+// Writes the bytes through an open save file and puts it in place. write() only fills a
+// buffer, and commit() in Qt 6.4 ignores a failure of the final flush (disk full, file too
+// large) and would put a cut file in place of the old one: flushing first catches it, and
+// without commit() the new file is discarded. On failure *err is the failing call's errno.
+bool finish(QSaveFile &file, const QByteArray &bytes, int *err)
+{
+    errno = 0;
+    if (file.write(bytes) == bytes.size() && file.flush() && file.commit())
+        return true;
+    *err = failureErrno();
+    return false;
+}
+
+// Puts earlier bytes back after a failed write in place; a best effort, since the disk that
+// refused the new bytes has room again for the old ones the truncation freed.
+void restore(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+bool writeInPlace(const QString &path, const QByteArray &bytes, int *err)
+{
+    QByteArray earlier;
+    {
+        QFile old(path);
+        errno = 0;
+        if (!old.open(QIODevice::ReadOnly)) {
+            *err = failureErrno();
+            return false;
+        }
+        // Too big to keep for putting back: no exercise file is, so this is not one.
+        if (old.size() > kMaxScanBytes) {
+            *err = EFBIG;
+            return false;
+        }
+        earlier = old.readAll();
+    }
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        *err = failureErrno();
+        return false;
+    }
+    errno = 0;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    if (!written)
+        *err = failureErrno();
+    // Committed even after a failure: a save file dropped uncommitted deletes its file, which
+    // here is the teacher's own.
+    const bool committed = file.commit();
+    if (written && committed)
+        return true;
+    if (written)
+        *err = failureErrno();
+    restore(path, earlier);
+    return false;
+}
+
+bool saveBytes(const QString &path, const QByteArray &bytes, int *err)
+{
+    if (QFileInfo(path).isDir()) {
+        *err = EISDIR;
+        return false;
+    }
+    QSaveFile file(path);
+    errno = 0;
+    if (file.open(QIODevice::WriteOnly))
+        return finish(file, bytes, err);
+    *err = failureErrno();
+    // A folder that takes no new files may still hold a file the teacher may write (a shared
+    // class folder often is like that): only then is the file written in place.
+    if (*err == EACCES && QFileInfo::exists(path))
+        return writeInPlace(path, bytes, err);
+    return false;
+}
+
+} // namespace
+
 bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = encodeExercise(lines);
-    // write() only fills a buffer; commit() in Qt 6.4 ignores a failure of the final flush
-    // (disk full, file too large) and would put a cut file in place of the old one. Flushing
-    // first catches it, and without commit() the new file is discarded.
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-                    file.flush() && file.commit();
+    int err = 0;
+    const bool ok = saveBytes(path, encodeExercise(lines), &err);
     if (!ok && error)
-        *error = file.errorString();
+        *error = fileErrorReason(err);
     return ok;
 }
 

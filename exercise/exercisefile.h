@@ -29,8 +29,18 @@ ExerciseRead readExercise(const QString &path);
 // The file's bytes for the given texts: each text in Windows-1252 followed by CR LF.
 QByteArray encodeExercise(const ExerciseLines &lines);
 
+// True when a box may hold the text as a line of the file: every character has a
+// Windows-1252 byte, and there is no CR, LF or TAB (a line break would split the line and shift
+// the ones below it; a TAB is nothing a pupil can type, since it moves the focus).
+bool fitsExerciseLine(const QString &text);
+
+// The text up to its first CR or LF: what a paste or drop of several lines puts in a box.
+QString firstLine(const QString &text);
+
 // Writes the file atomically: either the whole new file replaces the old one, or the old
-// one (if any) stays exactly as it was and the reason goes to *error.
+// one (if any) stays exactly as it was and the reason, in Catalan, goes to *error. Only when
+// the folder refuses new files but the file itself may be written is it written in place; if
+// that write fails, the earlier bytes are put back.
 bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error = nullptr);
 
 } // namespace pruvel

@@ -37,6 +37,8 @@ public:
     bool show(Mode mode);
 
     QString fileName() const { return m_fileName; }
+    // Puts a name back, as when the file just confirmed could not be written.
+    void setFileName(const QString &name) { m_fileName = name; }
 
     // The next showing confirms `path` without asking the chooser, exactly as if the user had
     // chosen it: how a file named on the command line is opened.

@@ -2,6 +2,8 @@
 #include "exercisefile.h"
 #include "exercisestate.h"
 #include "filedialog.h"
+#include "fileerror.h"
+#include "ordinaryuser.h"
 #include "soundname.h"
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <vector>
 
 #include <sys/stat.h>
@@ -17,9 +20,11 @@
 #ifdef Q_OS_LINUX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 using namespace pruvel;
+using testing::AsOrdinaryUser;
 
 namespace {
 
@@ -37,6 +42,14 @@ ExerciseLines sampleLines()
             QStringLiteral("La vaca fa llet."),
             QStringLiteral("El conill salta.")};
 }
+
+#ifdef Q_OS_LINUX
+ino_t inode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+#endif
 
 } // namespace
 
@@ -112,24 +125,84 @@ private slots:
         QVERIFY(pruvel::fitsWindows1252(text));
     }
 
+    // What a box may hold: characters with a Windows-1252 byte, and for a line of the file, no
+    // line break or TAB either.
     void fitsWindows1252_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("fits");
-        QTest::newRow("empty") << QString() << true;
+        QTest::addColumn<bool>("fitsLine");
+        QTest::newRow("empty") << QString() << true << true;
         QTest::newRow("catalan") << QString::fromUtf8("Però la Núria és a l'hort amb en Pol·lux, ÇÀ")
-                                 << true;
-        QTest::newRow("euro") << QString::fromUtf8("€") << true;
-        QTest::newRow("polish l") << QString::fromUtf8("ł") << false;
-        QTest::newRow("chinese") << QString::fromUtf8("中") << false;
-        QTest::newRow("emoji") << QString::fromUtf8("gat 🐱") << false;
-        QTest::newRow("one bad in good") << QString::fromUtf8("àçé ő") << false;
+                                 << true << true;
+        QTest::newRow("euro") << QString::fromUtf8("€") << true << true;
+        QTest::newRow("blanks") << QStringLiteral("  a  ") << true << true;
+        QTest::newRow("polish l") << QString::fromUtf8("ł") << false << false;
+        QTest::newRow("chinese") << QString::fromUtf8("中") << false << false;
+        QTest::newRow("emoji") << QString::fromUtf8("gat 🐱") << false << false;
+        QTest::newRow("one bad in good") << QString::fromUtf8("àçé ő") << false << false;
+        QTest::newRow("cr lf") << QStringLiteral("un\r\ndos") << true << false;
+        QTest::newRow("cr") << QStringLiteral("un\rdos") << true << false;
+        QTest::newRow("lf") << QStringLiteral("un\ndos") << true << false;
+        QTest::newRow("tab") << QStringLiteral("un\tdos") << true << false;
     }
     void fitsWindows1252()
     {
         QFETCH(QString, text);
         QFETCH(bool, fits);
+        QFETCH(bool, fitsLine);
         QCOMPARE(pruvel::fitsWindows1252(text), fits);
+        QCOMPARE(pruvel::fitsExerciseLine(text), fitsLine);
+    }
+
+    void firstLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("one line") << QStringLiteral("El gat\t dorm ")
+                                  << QStringLiteral("El gat\t dorm ");
+        QTest::newRow("cr lf") << QStringLiteral("Primera\r\nSegona\r\n")
+                               << QStringLiteral("Primera");
+        QTest::newRow("cr") << QStringLiteral("Primera\rSegona") << QStringLiteral("Primera");
+        QTest::newRow("lf") << QStringLiteral("Primera\nSegona") << QStringLiteral("Primera");
+        QTest::newRow("lf before cr") << QStringLiteral("a\nb\rc") << QStringLiteral("a");
+        QTest::newRow("starts with a break") << QStringLiteral("\r\nRes") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void firstLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, first);
+        QCOMPARE(pruvel::firstLine(text), first);
+    }
+
+    // --- failure reasons ---
+
+    void fileErrorReason_data()
+    {
+        QTest::addColumn<int>("errnoValue");
+        QTest::addColumn<QString>("reason");
+        const QString missing = QStringLiteral("no s'ha trobat el fitxer o la carpeta");
+        const QString permission = QStringLiteral("no hi ha permís per escriure-hi");
+        const QString full = QStringLiteral("el disc és ple");
+        QTest::newRow("ENOENT") << ENOENT << missing;
+        QTest::newRow("ENOTDIR") << ENOTDIR << missing;
+        QTest::newRow("EACCES") << EACCES << permission;
+        QTest::newRow("EPERM") << EPERM << permission;
+        QTest::newRow("ENOSPC") << ENOSPC << full;
+        QTest::newRow("EDQUOT") << EDQUOT << full;
+        QTest::newRow("EFBIG") << EFBIG << full;
+        QTest::newRow("EROFS") << EROFS << QStringLiteral("la carpeta és només de lectura");
+        QTest::newRow("EISDIR") << EISDIR << QStringLiteral("el nom és el d'una carpeta");
+        QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << QStringLiteral("el nom és massa llarg");
+        QTest::newRow("EIO") << EIO << QStringLiteral("no s'ha pogut escriure el fitxer");
+        QTest::newRow("none") << 0 << QStringLiteral("no s'ha pogut escriure el fitxer");
+    }
+    void fileErrorReason()
+    {
+        QFETCH(int, errnoValue);
+        QFETCH(QString, reason);
+        QCOMPARE(pruvel::fileErrorReason(errnoValue), reason);
     }
 
     // --- writing ---
@@ -205,7 +278,7 @@ private slots:
         const QString path = plain + "/sub/x.pvl";
         QString error;
         QVERIFY(!writeExercise(path, sampleLines(), &error));
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, QStringLiteral("no s'ha trobat el fitxer o la carpeta"));
         QVERIFY(!writeExercise(plain + "/x.pvl", sampleLines())); // no error pointer is fine
         QCOMPARE(fileBytes(plain), QByteArray("not a folder"));
     }
@@ -218,7 +291,7 @@ private slots:
         const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QString error;
         QVERIFY(!writeExercise(path, sampleLines(), &error));
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, QStringLiteral("el nom és el d'una carpeta"));
         QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(fileBytes(path + "/inside.txt"), QByteArray("kept"));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -253,12 +326,103 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
 
         QVERIFY(!ok);
-        QVERIFY(!error.isEmpty());
+        QCOMPARE(error, QStringLiteral("el disc és ple"));
         QCOMPARE(fileBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"old.pvl"});
 #else
         QSKIP("needs a per-process file size limit");
+#endif
+    }
+
+    // A shared class folder often takes no new files while its exercise files may be written:
+    // saving then writes the file in place, and only then. As root, the test meets the
+    // permissions as an ordinary user would.
+    void writesInPlaceOnlyWhereTheFolderRefusesNewFiles_data()
+    {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("fileWritable");
+        QTest::addColumn<qint64>("sizeLimit"); // a file size the write runs into; 0 for none
+        QTest::addColumn<QString>("reason");   // empty when the save succeeds
+        const QString denied = QStringLiteral("no hi ha permís per escriure-hi");
+        QTest::newRow("writable folder") << true << true << true << qint64(0) << QString();
+        QTest::newRow("read-only folder, writable file")
+            << false << true << true << qint64(0) << QString();
+        QTest::newRow("read-only folder, read-only file")
+            << false << true << false << qint64(0) << denied;
+        QTest::newRow("read-only folder, new file") << false << false << true << qint64(0) << denied;
+        // Written in place, a save that fails half way still leaves the earlier file as it was:
+        // the limit lies above the earlier file and below the new one.
+        QTest::newRow("read-only folder, write fails half way")
+            << false << true << true << qint64(1000) << QStringLiteral("el disc és ple");
+    }
+    void writesInPlaceOnlyWhereTheFolderRefusesNewFiles()
+    {
+#ifdef Q_OS_LINUX
+        QFETCH(bool, folderWritable);
+        QFETCH(bool, fileExists);
+        QFETCH(bool, fileWritable);
+        QFETCH(qint64, sizeLimit);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::Permissions(0x7755)));
+        const QString folder = dir.filePath("classe");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/ex.pvl";
+        const QByteArray old = encodeExercise(sampleLines());
+        if (fileExists) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+            file.close();
+            QVERIFY(QFile::setPermissions(path, fileWritable ? QFile::Permissions(0x6666)
+                                                             : QFile::Permissions(0x4444)));
+        }
+        QVERIFY(QFile::setPermissions(folder, folderWritable ? QFile::Permissions(0x7777)
+                                                             : QFile::Permissions(0x5555)));
+        const ino_t before = inode(path);
+        ExerciseLines lines;
+        if (sizeLimit > 0)
+            lines.fill(QString(200, QLatin1Char('n')));
+        else
+            lines[0] = QStringLiteral("Nou");
+
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = rlim_t(sizeLimit);
+        QString error;
+        bool ok = false;
+        bool refused = true;
+        {
+            AsOrdinaryUser user;
+            if (!folderWritable)
+                refused = AsOrdinaryUser::refusesNewFiles(folder);
+            if (folderWritable || refused) {
+                if (sizeLimit > 0)
+                    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+                ok = writeExercise(path, lines, &error);
+                setrlimit(RLIMIT_FSIZE, &saved);
+            }
+        }
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+        if (!folderWritable && !refused)
+            QSKIP("cannot make a folder refuse new files here");
+
+        QCOMPARE(error, reason);
+        QCOMPARE(ok, reason.isEmpty());
+        QCOMPARE(fileBytes(path), ok ? encodeExercise(lines) : fileExists ? old : QByteArray());
+        // Atomic saving puts a new file in place; in place, the file stays the same file.
+        if (ok)
+            QCOMPARE(inode(path) == before, !folderWritable);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 fileExists ? QStringList{"ex.pvl"} : QStringList{});
+#else
+        QSKIP("needs Linux file permissions");
 #endif
     }
 

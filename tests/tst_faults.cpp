@@ -87,6 +87,7 @@ void FaultsTest::fullDiskKeepsEarlierWork()
     QCOMPARE(readBytes(onDisk("ex.pvl")), exercise);
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.last().startsWith("No s'ha pogut desar el pruvel"));
+    QVERIFY(messages.last().endsWith(QString::fromUtf8("(el disc és ple)")));
 
     recordSentence1(3.0, 880);
     QCOMPARE(readBytes(onDisk("ex1.wav")), recording);

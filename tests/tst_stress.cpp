@@ -461,9 +461,9 @@ void StressTest::saveEvent()
     }
     ++did[choice < 2 ? "save" : choice == 2 ? "save failed" : "save cancelled"];
     QVERIFY(w->codi->text().isEmpty());
-    if (!path.isEmpty())
-        dialogFile = path;
     if (choice < 2) {
+        // Only a save that succeeds changes the dialog's name.
+        dialogFile = path;
         QCOMPARE(s().fitxer, path);
         QCOMPARE(readBytes(path), pruvel::encodeExercise(lines));
         QCOMPARE(messages.size(), messagesBefore);

@@ -1,11 +1,17 @@
 // Teacher mode, saving exercises, the recording buttons and the window's small behaviours,
 // driven through the real controls.
+#include "ordinaryuser.h"
 #include "windowtest.h"
 
 #include "codepage.h"
 #include "mmcontrol.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QMenu>
+#include <QMimeData>
 #include <QUrl>
 
 #include <memory>
@@ -70,6 +76,9 @@ private slots:
     void cancellingTheSaveDialog();
     void failedSaveKeepsEverything_data();
     void failedSaveKeepsEverything();
+    void savesWhereTheFolderTakesNoNewFiles();
+    void pastedLinesKeepTheFileElevenLines_data();
+    void pastedLinesKeepTheFileElevenLines();
     void teacherPeekKeepsTheText();
     void teacherMatchLocks();
     void listenAfterSaveNamesTheSavedFile();
@@ -81,6 +90,7 @@ private slots:
     void fullText_data();
     void fullText();
     void fullTextShowsTheFileAsItIsNow();
+    void fullTextShowsMarkupAsTyped();
     void webButtonOpensThePageOnce();
     void pointerMovesSetThePictureBorder();
 };
@@ -227,14 +237,17 @@ void TeacherModeTest::cancellingTheSaveDialog()
 void TeacherModeTest::failedSaveKeepsEverything_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("folder path runs through a file") << "through-file";
-    QTest::newRow("target is a folder") << "folder";
-    QTest::newRow("read-only file system") << "read-only";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder path runs through a file")
+        << "through-file" << "no s'ha trobat el fitxer o la carpeta";
+    QTest::newRow("target is a folder") << "folder" << "el nom és el d'una carpeta";
+    QTest::newRow("read-only file system") << "read-only" << "la carpeta és només de lectura";
 }
 
 void TeacherModeTest::failedSaveKeepsEverything()
 {
     QFETCH(QString, how);
+    QFETCH(QString, reason);
     open({"Vell", "a", "", "", "", "", "", "", "", "", ""});
     const QString earlier = w->state().fitxer;
     const QByteArray before = readBytes(earlier);
@@ -263,11 +276,121 @@ void TeacherModeTest::failedSaveKeepsEverything()
     QCOMPARE(readBytes(earlier), before);
     if (how == "read-only")
         QCOMPARE(readBytes(target), before);
-    QCOMPARE(messages.size(), 1);
-    QVERIFY(messages.first().startsWith(QString::fromUtf8("No s'ha pogut desar el pruvel a")));
-    QVERIFY(messages.first().contains(target));
+    // Every word of the message is Catalan, the reason included.
+    QCOMPARE(messages, QStringList{"No s'ha pogut desar el pruvel a " + target + ".\n\n(" +
+                                   reason + ")"});
     QCOMPARE(w->codi->text(), QString());
     QCOMPARE(recordingControls(), Shown);
+
+    // The dialog's name is the earlier file again: a cancelled opening starts that exercise
+    // over, not an empty one from the path that failed.
+    chooser->cancel();
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QCOMPARE(w->state().fitxer, earlier);
+    QCOMPARE(w->titol->text(), QString("Vell"));
+    QCOMPARE(w->state().frases, 1);
+}
+
+// A shared class folder often takes no new files while its exercise files may be written.
+void TeacherModeTest::savesWhereTheFolderTakesNoNewFiles()
+{
+    QVERIFY(QFile::setPermissions(dir->path(), QFile::Permissions(0x7755)));
+    const QString folder = file("classe");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/ex.pvl";
+    writeBytes(path, exerciseBytes({"Vell", "a", "", "", "", "", "", "", "", "", ""}));
+    QVERIFY(QFile::setPermissions(path, QFile::Permissions(0x6666)));
+    QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x5555)));
+    openPath(path);
+    bool refused = false;
+    {
+        AsOrdinaryUser user;
+        refused = AsOrdinaryUser::refusesNewFiles(folder);
+        if (refused) {
+            enterTeacherMode();
+            QTest::keyClicks(box(*w, 1), "Nova");
+            chooser->confirm(path);
+            QTest::mouseClick(w->Command2, Qt::LeftButton);
+        }
+    }
+    QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+    if (!refused)
+        QSKIP("cannot make a folder refuse new files here");
+
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    QCOMPARE(readBytes(path), exerciseBytes({"Vell", "Nova", "", "", "", "", "", "", "", "", ""}));
+    QCOMPARE(w->state().fitxer, path);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"ex.pvl"});
+}
+
+void TeacherModeTest::pastedLinesKeepTheFileElevenLines_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("kept"); // what lands after the box's "ab"
+
+    QTest::newRow("title, keys, CR LF") << "titol" << "keys" << "Primera\r\nSegona" << "Primera";
+    QTest::newRow("title, menu, LF") << "titol" << "menu" << "Una\nDues" << "Una";
+    QTest::newRow("title, drop, CR") << "titol" << "drop" << "Un\rDos" << "Un";
+    QTest::newRow("sentence, keys, CR") << "Text1" << "keys" << "Frase\rresta" << "Frase";
+    QTest::newRow("sentence, drop, CR LF") << "Text10" << "drop" << "Deu\r\nOnze" << "Deu";
+    QTest::newRow("sentence, keys, break first") << "Text4" << "keys" << "\r\nRes" << "";
+    QTest::newRow("sentence, keys, TAB") << "Text5" << "keys" << "A\tB" << "";
+    QTest::newRow("sentence, drop, TAB") << "Text6" << "drop" << "C\tD" << "";
+}
+
+void TeacherModeTest::pastedLinesKeepTheFileElevenLines()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, how);
+    QFETCH(QString, given);
+    QFETCH(QString, kept);
+    enterTeacherMode();
+    for (int n = 1; n <= 10; ++n)
+        box(*w, n)->setText(QString("s%1").arg(n));
+    auto *into = w->findChild<pruvel::LineBox *>(target);
+    QVERIFY(into);
+    into->setText("ab");
+    if (how == "keys") {
+        QApplication::clipboard()->setText(given);
+        QTest::keyClick(into, Qt::Key_V, Qt::ControlModifier);
+    } else if (how == "menu") {
+        QApplication::clipboard()->setText(given);
+        std::unique_ptr<QMenu> menu(into->createLineContextMenu());
+        auto *paste = menu->findChild<QAction *>("edit-paste");
+        QVERIFY(paste);
+        paste->trigger();
+    } else {
+        // A drop is delivered to the box that took the drag's entry and moves.
+        QMimeData data;
+        data.setText(given);
+        const QPoint end(into->width() - 2, into->height() / 2);
+        QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(into, &enter);
+        QDragMoveEvent move(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(into, &move);
+        QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(into, &drop);
+    }
+    QCOMPARE(into->text(), "ab" + kept);
+
+    chooser->confirm(file("linies.pvl"));
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    const QByteArray bytes = readBytes(file("linies.pvl"));
+    QCOMPARE(bytes.count("\r\n"), 11);
+    QCOMPARE(bytes.count('\r'), 11);
+    QCOMPARE(bytes.count('\n'), 11);
+    QVERIFY(!bytes.contains('\t'));
+    // Opened again, every sentence is where it was, the tenth included.
+    chooser->cancel();
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QCOMPARE(w->titol->text(), target == "titol" ? "ab" + kept : QString());
+    for (int n = 1; n <= 10; ++n) {
+        const QString name = QString("Text%1").arg(n);
+        QCOMPARE(w->state().frase[n - 1], name == target ? "ab" + kept : QString("s%1").arg(n));
+    }
 }
 
 void TeacherModeTest::teacherPeekKeepsTheText()
@@ -432,6 +555,22 @@ void TeacherModeTest::fullTextShowsTheFileAsItIsNow()
     QFile::remove(file("ex.pvl"));
     QTest::mouseClick(w->Command6, Qt::LeftButton);
     QCOMPARE(w->Label6->text(), " " + QString("\n\r").repeated(11));
+}
+
+void TeacherModeTest::fullTextShowsMarkupAsTyped()
+{
+    open({"<b>Hola</b>", "z", "Els signes < i >", "", "", "", "", "", "", "", ""});
+    QTest::keyClicks(box(*w, 1), "z");
+    tick();
+    QTest::keyClicks(box(*w, 2), "Els signes < i >");
+    tick();
+    QTest::mouseClick(w->Command6, Qt::LeftButton);
+    const QString lf = "\n\r";
+    const QString typed = " <b>Hola</b>" + lf + lf + "z" + lf + "Els signes < i >" + lf.repeated(8);
+    QCOMPARE(w->Label6->text(), typed);
+    // What is shown, as a screen reader hears it, is the text as typed.
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(w->Label6);
+    QCOMPARE(shown->text(QAccessible::Name), typed);
 }
 
 void TeacherModeTest::webButtonOpensThePageOnce()

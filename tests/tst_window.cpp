@@ -8,8 +8,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontInfo>
+#include <QLocale>
+#include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -69,7 +74,12 @@ private slots:
     void feedbackAtCompletion_data();
     void feedbackAtCompletion();
     void closedFeedbackStaysClosedUntilNewExercise();
+    void feedbackPanelClosesOnlyOnItsBackground_data();
+    void feedbackPanelClosesOnlyOnItsBackground();
     void listenBeforeAnyExerciseIsIgnored();
+    void peekOfTheLongestSentenceNeverLocks();
+
+    void qtTextsAreCatalan();
 };
 
 void WindowTest::layout_data()
@@ -163,19 +173,37 @@ void WindowTest::stackingAndFocus()
     w->Command4->show();
     QCOMPARE(w->childAt(w->Command4->geometry().center()), static_cast<QWidget *>(w->Command4));
 
+    // The magenta heading lies over its dark-red shadow, which shows below and to the right.
+    QCOMPARE(w->childAt(w->Label3->geometry().center()), static_cast<QWidget *>(w->Label3));
+    QCOMPARE(w->Label3->palette().color(QPalette::WindowText), QColor(255, 0, 255));
+    QCOMPARE(w->Label1->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+    QCOMPARE(w->Label1->pos() - w->Label3->pos(), QPoint(2, 2));
+
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box(*w, 1)));
+    w->Command3->show();
     QStringList order;
     QWidget *at = box(*w, 1);
-    for (int i = 0; i < 14; ++i) {
+    while (order.size() < 36) {
         order << at->objectName();
         at = at->nextInFocusChain();
         while (!(at->focusPolicy() & Qt::TabFocus) || !at->isVisibleTo(w.get()))
             at = at->nextInFocusChain();
     }
-    QCOMPARE(order, QStringList({"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7",
-                                 "Text8", "Text9", "Text10", "Command1", "Command2", "titol",
-                                 "codi"}));
+    QStringList expected;
+    for (int n = 1; n <= 10; ++n)
+        expected << QString("Text%1").arg(n);
+    expected << "Command1" << "Command2" << "titol" << "codi";
+    // The multimedia control's buttons come between the code box and the first listen button.
+    for (const char *transport : {"prevButton", "nextButton", "playButton", "pauseButton",
+                                  "backButton", "stepButton", "stopButton", "recordButton",
+                                  "ejectButton"})
+        expected << transport;
+    expected << "wav1" << "Command4";
+    for (int n = 2; n <= 10; ++n)
+        expected << QString("wav%1").arg(n);
+    expected << "Command3" << "Command5";
+    QCOMPARE(order, expected);
 }
 
 void WindowTest::fonts()
@@ -186,6 +214,8 @@ void WindowTest::fonts()
     QCOMPARE(w->Label1->font().pointSizeF(), 24.0);
     QVERIFY(QFontInfo(w->Label2->font()).family().contains("Comic Neue"));
     QVERIFY(!w->Label2->font().bold());
+    QCOMPARE(w->Command3->font().pointSizeF(), 12.0);
+    QVERIFY(QFontInfo(w->Command3->font()).bold());
 }
 
 void WindowTest::accessibleNames_data()
@@ -604,12 +634,91 @@ void WindowTest::closedFeedbackStaysClosedUntilNewExercise()
     QVERIFY(w->Picture3->isVisible());
 }
 
+void WindowTest::feedbackPanelClosesOnlyOnItsBackground_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("background") << "Picture3" << true;
+    QTest::newRow("feedback sentence") << "Label5" << false;
+    QTest::newRow("full-text page") << "Picture5" << false;
+    QTest::newRow("full text") << "Label6" << false;
+    QTest::newRow("full-text button") << "Command6" << false;
+}
+
+void WindowTest::feedbackPanelClosesOnlyOnItsBackground()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, closes);
+    open({"T", "x", "", "", "", "", "", "", "", "", ""});
+    QTest::keyClicks(box(*w, 1), "x");
+    tick();
+    QVERIFY(w->Picture3->isVisible());
+    QTest::mouseClick(w->Command6, Qt::LeftButton);
+    QVERIFY(w->Label6->isVisible());
+    auto *clicked = w->findChild<QWidget *>(target);
+    QVERIFY(clicked);
+    // The panel's background: left of the full-text page, below the full-text button.
+    const QPoint at = target == "Picture3" ? QPoint(100, 250) : clicked->rect().center();
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, at);
+    QCOMPARE(w->Picture3->isVisible(), !closes);
+    tick();
+    QCOMPARE(w->Picture3->isVisible(), !closes);
+}
+
 void WindowTest::listenBeforeAnyExerciseIsIgnored()
 {
     QTest::mouseClick(listen(*w, 3), Qt::LeftButton);
     QCOMPARE(w->state().ajudes, 0);
     QCOMPARE(w->state().fitxerwav, QString());
     QCOMPARE(w->MMControl1->fileName(), QString());
+}
+
+void WindowTest::peekOfTheLongestSentenceNeverLocks()
+{
+    // Reading keeps the first 64 KiB of the line: the peek is that and a blank.
+    QByteArray bytes = "T\r\n" + QByteArray(70000, 'a') + "\r\n";
+    for (int i = 0; i < 9; ++i)
+        bytes += "\r\n";
+    writeBytes(file("llarg.pvl"), bytes);
+    openPath(file("llarg.pvl"));
+    const QString sentence = w->state().frase[0];
+    QCOMPARE(sentence.size(), pruvel::kMaxLineBytes);
+    QTest::mousePress(box(*w, 1), Qt::LeftButton);
+    QCOMPARE(box(*w, 1)->text(), sentence + " ");
+    QVERIFY(box(*w, 1)->isEnabled());
+    QTest::mouseRelease(box(*w, 1), Qt::LeftButton);
+    QCOMPARE(box(*w, 1)->text(), QString());
+    QCOMPARE(w->state().encerts, 0);
+    QCOMPARE(w->state().ajudes, 1);
+}
+
+void WindowTest::qtTextsAreCatalan()
+{
+    // Whatever the user's own language.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QVERIFY(pruvel::useCatalanQtTexts(*qApp));
+    QLocale::setDefault(before);
+
+    QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Save |
+                             QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                             QDialogButtonBox::No);
+    QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QString("Obre"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QString("Desa"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("Cancel·la"));
+
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    auto *box = dialog.findChild<QDialogButtonBox *>();
+    QVERIFY(box);
+    QCOMPARE(box->button(QDialogButtonBox::Save)->text(), QString("De&sa"));
+    QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("Cancel·la"));
+
+    for (QTranslator *t : qApp->findChildren<QTranslator *>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }
 
 QTEST_MAIN(WindowTest)
