@@ -1,13 +1,18 @@
 #include "widgets.h"
 
 #include "codepage.h"
+#include "spaces.h"
+#include "spelling.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QTextCharFormat>
+#include <QTimer>
 
 namespace pruvel {
 
@@ -126,6 +131,113 @@ void PictureButton::setPictures(const QString &normal, const QString &pressed, Q
 void PictureButton::showPicture(bool down)
 {
     setIcon(down ? m_pressed : m_normal);
+}
+
+LineMarks::LineMarks(QLineEdit *box) : QObject(box), m_box(box)
+{
+    box->installEventFilter(this);
+}
+
+void LineMarks::setMarks(const QVector<TextRange> &misspelt, const QVector<TextRange> &blanks)
+{
+    if (misspelt == m_misspelt && blanks == m_blanks)
+        return;
+    m_misspelt = misspelt;
+    m_blanks = blanks;
+    apply();
+}
+
+bool LineMarks::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_box && event->type() == QEvent::InputMethod && !m_applying) {
+        // A real input method's event replaces the box's formats with its own; ours come back
+        // once it is no longer composing, just after its event.
+        m_composing = !static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty();
+        if (!m_composing && (!m_misspelt.isEmpty() || !m_blanks.isEmpty()))
+            QTimer::singleShot(0, this, &LineMarks::apply);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LineMarks::apply()
+{
+    if (m_composing || m_applying)
+        return;
+    // Formats are placed relative to the cursor.
+    const int cursor = m_box->cursorPosition();
+    const int length = int(m_box->text().size());
+    QList<QInputMethodEvent::Attribute> attributes;
+    auto add = [&](const QVector<TextRange> &ranges, const QTextCharFormat &format) {
+        for (const TextRange &r : ranges) {
+            if (r.start >= 0 && r.length > 0 && r.end() <= length)
+                attributes.append(
+                    {QInputMethodEvent::TextFormat, r.start - cursor, r.length, format});
+        }
+    };
+    QTextCharFormat wavy;
+    wavy.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    wavy.setUnderlineColor(QColor(230, 0, 0));
+    add(m_misspelt, wavy);
+    // Faint against either background: the text's colour, mostly transparent.
+    QColor faint = m_box->palette().color(QPalette::Text);
+    QTextCharFormat blank;
+    blank.setUnderlineStyle(QTextCharFormat::DotLine);
+    faint.setAlpha(150);
+    blank.setUnderlineColor(faint);
+    faint.setAlpha(60);
+    blank.setBackground(faint);
+    add(m_blanks, blank);
+    QInputMethodEvent event(QString(), attributes);
+    m_applying = true;
+    QCoreApplication::sendEvent(m_box, &event);
+    m_applying = false;
+}
+
+TeacherMarks::TeacherMarks(const QList<QLineEdit *> &boxes, QObject *parent) : QObject(parent)
+{
+    for (QLineEdit *box : boxes) {
+        auto *marks = new LineMarks(box);
+        m_boxes.append({box, marks});
+        connect(box, &QLineEdit::textChanged, this, [this, box, marks] {
+            if (m_active)
+                update(box, marks);
+        });
+    }
+}
+
+TeacherMarks::~TeacherMarks() = default;
+
+void TeacherMarks::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active && !m_checker)
+        m_checker = std::make_unique<SpellChecker>();
+    for (const auto &[box, marks] : m_boxes) {
+        if (active)
+            update(box, marks);
+        else
+            marks->clear();
+    }
+}
+
+const LineMarks *TeacherMarks::marks(const QLineEdit *box) const
+{
+    for (const auto &[watched, marks] : m_boxes) {
+        if (watched == box)
+            return marks;
+    }
+    return nullptr;
+}
+
+void TeacherMarks::update(QLineEdit *box, LineMarks *marks)
+{
+    const QString text = box->text();
+    QVector<TextRange> blanks;
+    for (const SpaceMark &m : spaceMarks(text))
+        blanks.append({m.start, m.length});
+    marks->setMarks(m_checker->unknownWords(text), blanks);
 }
 
 QIcon svgIcon(const QString &resource, QSize size)

@@ -19,8 +19,7 @@
 
 using namespace pruvel;
 
-namespace
-{
+namespace {
 
 // Nanoseconds per call, over `rounds` calls.
 double perCall(int rounds, const std::function<void()> &call)

@@ -4,8 +4,7 @@
 
 #include <QStringList>
 
-namespace pruvel
-{
+namespace pruvel {
 
 QVector<SpaceMark> spaceMarks(QStringView text)
 {

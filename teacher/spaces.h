@@ -4,8 +4,7 @@
 #include <QStringView>
 #include <QVector>
 
-namespace pruvel
-{
+namespace pruvel {
 
 // Blanks in a sentence that a pupil would hardly type back, so that the sentence could
 // never be matched.

@@ -9,11 +9,9 @@
 
 #include <algorithm>
 
-namespace pruvel
-{
+namespace pruvel {
 
-namespace
-{
+namespace {
 
 // Hunspell gives up on longer words (its limit is in bytes); such a word is not Catalan.
 constexpr int kLongestWord = 100;
@@ -45,7 +43,7 @@ int dictionaryWordCount(const QString &path)
 
 class SpellChecker::Dictionary
 {
-  public:
+public:
     Dictionary(const QString &aff, const QString &dic)
         : hunspell(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData())
     {
@@ -87,7 +85,7 @@ class SpellChecker::Dictionary
         return hunspell.spell(bytes.toStdString());
     }
 
-  private:
+private:
     Hunspell hunspell;
     QStringEncoder encoder;
 };

@@ -9,8 +9,7 @@
 
 using namespace pruvel;
 
-namespace
-{
+namespace {
 
 // The unknown words of a text, by their texts.
 QStringList unknownTexts(SpellChecker &checker, const QString &text)
@@ -45,7 +44,7 @@ class TestSpelling : public QObject
 {
     Q_OBJECT
 
-  private slots:
+private slots:
     void catalan_data()
     {
         QTest::addColumn<QString>("text");

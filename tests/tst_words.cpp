@@ -5,8 +5,7 @@
 
 using namespace pruvel;
 
-namespace
-{
+namespace {
 
 // The tokens as their texts, and their kinds as one letter each: w word, p punctuation,
 // b blank.
@@ -56,7 +55,7 @@ class TestWords : public QObject
 {
     Q_OBJECT
 
-  private slots:
+private slots:
     void tokenize_data()
     {
         QTest::addColumn<QString>("text");
