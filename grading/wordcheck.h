@@ -32,7 +32,8 @@ struct WordMark {
 // come in text order. A blank that is only left over from an extra word is not marked on
 // its own; a stretch where only blanks differ is (a doubled space, a space too many or too
 // few). Several sentence tokens missing at one place make one Missing mark.
-// No marks exactly when the answer is the sentence.
+// No marks exactly when the answer is the sentence (an empty sentence still locks nothing:
+// see answerMatches).
 QVector<WordMark> compareWords(QStringView sentence, QStringView answer);
 
 // What a box's description says about its marks: "1 paraula per revisar",

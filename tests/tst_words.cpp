@@ -1,6 +1,7 @@
 #include "wordcheck.h"
 #include "words.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace pruvel;
@@ -222,6 +223,57 @@ private slots:
         QVERIFY(!marks.isEmpty());
         QCOMPARE(marks.first().kind, WordMark::Kind::Missing);
         QCOMPARE(marks.first().start, 7);
+    }
+
+    // Texts made of the characters that matter here, in many mixes: the tokens always cover
+    // the text, and the marks are empty exactly when the answer is the sentence.
+    void invariantsOverManyTexts()
+    {
+        const QString alphabet =
+            QString::fromUtf8("aàlL'’-·.,  \t1é?") + QChar(0xD83D) + QChar(0xDE00) + QChar(0x0301);
+        QRandomGenerator random(20261212);
+        auto randomText = [&] {
+            QString s;
+            const int length = int(random.bounded(12));
+            for (int i = 0; i < length; ++i)
+                s += alphabet[int(random.bounded(alphabet.size()))];
+            return s;
+        };
+        for (int round = 0; round < 3000; ++round) {
+            const QString sentence = randomText();
+            // Half the answers are the sentence with one character changed, dropped or added.
+            QString answer = sentence;
+            if (round % 2 == 0 || answer.isEmpty()) {
+                answer = randomText();
+            } else {
+                const int at = int(random.bounded(answer.size()));
+                const QChar c = alphabet[int(random.bounded(alphabet.size()))];
+                switch (random.bounded(3)) {
+                case 0:
+                    answer[at] = c;
+                    break;
+                case 1:
+                    answer.remove(at, 1);
+                    break;
+                default:
+                    answer.insert(at, c);
+                }
+            }
+            int pos = 0;
+            for (const Token &t : pruvel::tokenize(answer)) {
+                QCOMPARE(t.start, pos);
+                pos += t.length;
+            }
+            QCOMPARE(pos, answer.size());
+            const QVector<WordMark> marks = pruvel::compareWords(sentence, answer);
+            QVERIFY2(marks.isEmpty() == (answer == sentence),
+                     qPrintable(sentence + " | " + answer));
+            int end = 0;
+            for (const WordMark &m : marks) {
+                QVERIFY(m.start >= end && m.start + m.length <= answer.size());
+                end = m.start + m.length;
+            }
+        }
     }
 
     void wordsToReviseText()
