@@ -14,6 +14,8 @@
 #include <QTextCharFormat>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace pruvel {
 
 QValidator::State Windows1252Validator::validate(QString &input, int &) const
@@ -138,12 +140,12 @@ LineMarks::LineMarks(QLineEdit *box) : QObject(box), m_box(box)
     box->installEventFilter(this);
 }
 
-void LineMarks::setMarks(const QVector<TextRange> &misspelt, const QVector<TextRange> &blanks)
+void LineMarks::setMarks(const QVector<TextRange> &misspelt, const QVector<TextRange> &untypable)
 {
-    if (misspelt == m_misspelt && blanks == m_blanks)
+    if (misspelt == m_misspelt && untypable == m_untypable)
         return;
     m_misspelt = misspelt;
-    m_blanks = blanks;
+    m_untypable = untypable;
     apply();
 }
 
@@ -153,7 +155,7 @@ bool LineMarks::eventFilter(QObject *watched, QEvent *event)
         // A real input method's event replaces the box's formats with its own; ours come back
         // once it is no longer composing, just after its event.
         m_composing = !static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty();
-        if (!m_composing && (!m_misspelt.isEmpty() || !m_blanks.isEmpty()))
+        if (!m_composing && (!m_misspelt.isEmpty() || !m_untypable.isEmpty()))
             QTimer::singleShot(0, this, &LineMarks::apply);
     }
     return QObject::eventFilter(watched, event);
@@ -180,13 +182,13 @@ void LineMarks::apply()
     add(m_misspelt, wavy);
     // Faint against either background: the text's colour, mostly transparent.
     QColor faint = m_box->palette().color(QPalette::Text);
-    QTextCharFormat blank;
-    blank.setUnderlineStyle(QTextCharFormat::DotLine);
+    QTextCharFormat untypable;
+    untypable.setUnderlineStyle(QTextCharFormat::DotLine);
     faint.setAlpha(150);
-    blank.setUnderlineColor(faint);
+    untypable.setUnderlineColor(faint);
     faint.setAlpha(60);
-    blank.setBackground(faint);
-    add(m_blanks, blank);
+    untypable.setBackground(faint);
+    add(m_untypable, untypable);
     QInputMethodEvent event(QString(), attributes);
     m_applying = true;
     QCoreApplication::sendEvent(m_box, &event);
@@ -234,10 +236,12 @@ const LineMarks *TeacherMarks::marks(const QLineEdit *box) const
 void TeacherMarks::update(QLineEdit *box, LineMarks *marks)
 {
     const QString text = box->text();
-    QVector<TextRange> blanks;
+    QVector<TextRange> untypable = hardToTypeCharacters(text);
     for (const SpaceMark &m : spaceMarks(text))
-        blanks.append({m.start, m.length});
-    marks->setMarks(m_checker->unknownWords(text), blanks);
+        untypable.append({m.start, m.length});
+    std::sort(untypable.begin(), untypable.end(),
+              [](const TextRange &a, const TextRange &b) { return a.start < b.start; });
+    marks->setMarks(m_checker->unknownWords(text), untypable);
 }
 
 QIcon svgIcon(const QString &resource, QSize size)

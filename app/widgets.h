@@ -106,19 +106,20 @@ private:
 
 // Draws marks over stretches of a line edit's text without touching the text, its cursor, its
 // selection or its undo history: a red wavy underline for misspelt words and a faint tint with
-// a dotted underline for blanks. The marks travel as text formats of an input method event,
-// the one way a QLineEdit takes formatting for part of its text; while an input method is
-// composing (a dead key, a preedit) they wait, so that the composition is never cut short.
+// a dotted underline for what a pupil could hardly type back (blanks, curly quotes). The marks
+// travel as text formats of an input method event, the one way a QLineEdit takes formatting
+// for part of its text; while an input method is composing (a dead key, a preedit) they wait,
+// so that the composition is never cut short.
 class LineMarks : public QObject
 {
     Q_OBJECT
 public:
     explicit LineMarks(QLineEdit *box);
 
-    void setMarks(const QVector<TextRange> &misspelt, const QVector<TextRange> &blanks);
+    void setMarks(const QVector<TextRange> &misspelt, const QVector<TextRange> &untypable);
     void clear() { setMarks({}, {}); }
     const QVector<TextRange> &misspelt() const { return m_misspelt; }
-    const QVector<TextRange> &blanks() const { return m_blanks; }
+    const QVector<TextRange> &untypable() const { return m_untypable; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -128,14 +129,15 @@ private:
 
     QLineEdit *m_box;
     QVector<TextRange> m_misspelt;
-    QVector<TextRange> m_blanks;
+    QVector<TextRange> m_untypable;
     bool m_composing = false;
     bool m_applying = false;
 };
 
 // The teacher's view of the title and sentence boxes: while on, each box marks the words that
-// the Catalan dictionary does not know and the blanks a pupil could not type back (at either
-// end, doubled, or not a plain space), again at each change of its text. While off, nothing is
+// the Catalan dictionary does not know and what a pupil could hardly type back (blanks at
+// either end, doubled or not a plain space; curly quotes, long dashes), again at each change
+// of its text. While off, nothing is
 // marked. The dictionary is read the first time the marks are turned on.
 class TeacherMarks : public QObject
 {

@@ -1,7 +1,5 @@
 #include "spaces.h"
 
-#include "words.h"
-
 #include <QStringList>
 
 namespace pruvel {
@@ -28,6 +26,21 @@ QVector<SpaceMark> spaceMarks(QStringView text)
         marks.append({kind, t.start, t.length});
     }
     return marks;
+}
+
+QVector<TextRange> hardToTypeCharacters(QStringView text)
+{
+    static const QString hard = QString::fromUtf8("’‘“”–—…") + QChar(0x00AD);
+    QVector<TextRange> ranges;
+    for (int i = 0; i < text.size(); ++i) {
+        if (!hard.contains(text[i]))
+            continue;
+        if (!ranges.isEmpty() && ranges.last().end() == i)
+            ++ranges.last().length;
+        else
+            ranges.append({i, 1});
+    }
+    return ranges;
 }
 
 bool hasEndSpace(QStringView text)

@@ -4,6 +4,8 @@
 #include <QStringView>
 #include <QVector>
 
+#include "words.h"
+
 namespace pruvel {
 
 // Blanks in a sentence that a pupil would hardly type back, so that the sentence could
@@ -27,6 +29,13 @@ struct SpaceMark {
 
 // Every such run of blanks in the text, in order; a text of blanks only is one Leading run.
 QVector<SpaceMark> spaceMarks(QStringView text);
+
+// Characters that a school keyboard gives with no single key, but that word processors put in
+// for the plain ones as one types (’ ‘ “ ” for the straight quotes, – — for the hyphen, … for
+// three full stops), and the invisible soft hyphen: a pupil types the plain ones, so the
+// sentence would never be matched. Each run of them is one range. The guillemets « » are
+// not among them: Catalan keyboards have them.
+QVector<TextRange> hardToTypeCharacters(QStringView text);
 
 // Whether the text starts or ends with a blank.
 bool hasEndSpace(QStringView text);

@@ -226,6 +226,36 @@ private slots:
         QCOMPARE(drawn, marked);
     }
 
+    void hardToTypeCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("marked");
+        auto row = [](const char *name, const char *text, const char *marked) {
+            QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(marked);
+        };
+        row("plain", "L'àvia diu: \"dóna-m'ho\"... «sí»", "L'àvia diu: \"dóna-m'ho\"... «sí»");
+        row("curly apostrophes", "L’àvia, dóna-m’ho", "L#àvia, dóna-m#ho");
+        row("curly quotes in a run", "‘‘hola’”", "##hola##");
+        row("dashes and ellipsis", "a – b — c…", "a # b # c#");
+        row("soft hyphen", "ca\u00adsa", "ca#sa");
+    }
+
+    void hardToTypeCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, marked);
+        QString drawn = text;
+        int runs = 0;
+        for (const TextRange &r : pruvel::hardToTypeCharacters(text)) {
+            drawn.replace(r.start, r.length, QString(r.length, QLatin1Char('#')));
+            ++runs;
+        }
+        QCOMPARE(drawn, marked);
+        // A run of them is one range.
+        if (text.startsWith(QString::fromUtf8("‘‘")))
+            QCOMPARE(runs, 2);
+    }
+
     void endSpacesStatus_data()
     {
         QTest::addColumn<QStringList>("sentences");

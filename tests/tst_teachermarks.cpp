@@ -14,14 +14,15 @@ using pruvel::TextRange;
 
 namespace {
 
-// The marks' texts, as "word" for a misspelling and "[  ]" for a marked blank run, in order.
+// The marks' texts: "word" for a misspelling, then "[  ]" for each stretch a pupil could hardly
+// type back.
 QStringList drawn(const QLineEdit *box, const LineMarks *marks)
 {
     QStringList result;
     const QString text = box->text();
     for (const TextRange &r : marks->misspelt())
         result << text.mid(r.start, r.length);
-    for (const TextRange &r : marks->blanks())
+    for (const TextRange &r : marks->untypable())
         result << "[" + text.mid(r.start, r.length) + "]";
     return result;
 }
@@ -75,8 +76,11 @@ private slots:
         QTest::addColumn<QStringList>("marks");
         auto u = [](const char *s) { return QString::fromUtf8(s); };
         QTest::newRow("right") << u("L'àvia va al col·legi.") << QStringList();
+        // Known words, but a pupil's keyboard has no key for the curly apostrophe.
         QTest::newRow("curly apostrophe and pronouns")
-            << u("L’àvia diu: dóna-m’ho.") << QStringList();
+            << u("L’àvia diu: dóna-m’ho.") << QStringList{u("[’]"), u("[’]")};
+        QTest::newRow("word processor's dash and dots")
+            << u("Sí – i prou…") << QStringList{u("[–]"), u("[…]")};
         QTest::newRow("misspelt words")
             << u("El gatt es a la teualda.") << QStringList{"gatt", "teualda"};
         QTest::newRow("full stop for middle dot") << u("El col.legi.") << QStringList{"col.legi"};
@@ -137,7 +141,7 @@ private slots:
         QLineEdit *b = box(*w, 1);
         typeText(b, "El gatt  ");
         QVERIFY(marksOf(b)->misspelt().isEmpty());
-        QVERIFY(marksOf(b)->blanks().isEmpty());
+        QVERIFY(marksOf(b)->untypable().isEmpty());
         QCOMPARE(redPixels(b), 0);
 
         enterTeacherMode();
