@@ -178,7 +178,9 @@ void LineMarks::apply()
     };
     QTextCharFormat wavy;
     wavy.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    wavy.setUnderlineColor(QColor(230, 0, 0));
+    // A lighter red on a dark box (the title's), so that the line stands out there too.
+    const bool dark = m_box->palette().color(QPalette::Base).lightness() < 128;
+    wavy.setUnderlineColor(dark ? QColor(255, 96, 96) : QColor(220, 0, 0));
     add(m_misspelt, wavy);
     // Faint against either background: the text's colour, mostly transparent.
     QColor faint = m_box->palette().color(QPalette::Text);
