@@ -9,6 +9,7 @@
 #include "wordcheck.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -20,6 +21,19 @@
 using namespace pruvel;
 
 namespace {
+
+// Resident memory of this process, from /proc; 0 where there is none.
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
 
 // Nanoseconds per call, over `rounds` calls.
 double perCall(int rounds, const std::function<void()> &call)
@@ -44,11 +58,13 @@ int main(int argc, char *argv[])
     wordSplit.optimize();
 
     volatile qsizetype sink = 0;
+    const long rssBefore = residentKiB();
     QElapsedTimer load;
     load.start();
     SpellChecker checker;
     const bool available = checker.isAvailable();
     const double loadMs = double(load.nsecsElapsed()) / 1e6;
+    const long rssAfter = residentKiB();
 
     // One unmeasured round of each first.
     sink = sink + sentence.split(wordSplit).size() + tokenize(sentence).size() +
@@ -72,7 +88,8 @@ int main(int argc, char *argv[])
                     spell / anchor);
     else
         std::printf("%-38s %10s %8s\n", "unknownWords (Hunspell)", "-", "no dictionary");
-    std::printf("reading the Catalan dictionary once: %.1f ms (%.0f anchor splits)\n", loadMs,
-                loadMs * 1e6 / anchor);
+    std::printf("reading the Catalan dictionary once: %.1f ms (%.0f anchor splits), "
+                "%.1f MiB more resident memory\n",
+                loadMs, loadMs * 1e6 / anchor, double(rssAfter - rssBefore) / 1024);
     return 0;
 }
