@@ -177,6 +177,13 @@ private slots:
         row("wrong word and a blank too many", s, "L'àvia va  el col·legi.",
             "L'àvia va[  ][el] col·legi.");
         row("nothing alike", "la casa", "un gos petit", "[un] [gos] {petit}");
+        row("hyphen left out", "Dóna-m'ho ara.", "Dóna m'ho ara.", "[Dóna] {m'ho} ara.");
+        row("elision left out", "L'home diu que sí.", "El home diu que sí.",
+            "[El] {home} diu que sí.");
+        row("lower case after a full stop", "Plou. Anem-hi!", "Plou. anem-hi!", "Plou. [anem-hi]!");
+        row("question mark missing and word swapped", "On és l'àvia?", "On l'àvia és",
+            "On [l'àvia] [és]^");
+        row("repeated word", "El gat dorm.", "El gat gat dorm.", "El gat {gat} dorm.");
         row("only punctuation", "Hola.", "...", "^{.}{.}.");
         row("combining accent is not the precomposed one", "cafè", "cafe\u0300", "[cafe\u0300]");
     }
