@@ -24,6 +24,7 @@ class ClickLabel;
 class MMControl;
 class PictureBox;
 class PictureButton;
+class TeacherMarks;
 
 // The program's one window. It owns every control and the state of the open exercise; each
 // handler reads controls and state, asks a library, and writes controls and state back.
@@ -107,6 +108,8 @@ private:
     bool m_authoring = false;
     // The teacher changed the title or a sentence since the last save.
     bool m_unsavedEdits = false;
+    // Misspellings and untypable blanks in the title and sentences, shown in teacher mode.
+    TeacherMarks *m_teacherMarks = nullptr;
 
 public:
     // Controls, as the rest of the program and the tests know them.

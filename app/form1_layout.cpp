@@ -103,6 +103,8 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
 {
     createControls(std::move(soundOut), std::move(soundIn));
     connectHandlers();
+    m_teacherMarks = new TeacherMarks(
+        QList<QLineEdit *>{titol} << QList<QLineEdit *>(Text.begin(), Text.end()), this);
     useSystemFileDialog();
     showMessage = [this](const QString &text) {
         QMessageBox::warning(this, QStringLiteral("Pruvel"), text);

@@ -26,6 +26,7 @@ void Form1::showRecordingControls(bool visible)
 
 void Form1::codi_Change()
 {
+    m_teacherMarks->setActive(isTeacherMode());
     if (!isTeacherMode())
         return;
     m_authoring = true;

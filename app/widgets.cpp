@@ -1,16 +1,24 @@
 #include "widgets.h"
 
+#include "codepage.h"
 #include "exercisefile.h"
+#include "spaces.h"
+#include "spelling.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QIcon>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QTextCharFormat>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace pruvel {
 
@@ -198,6 +206,117 @@ void PictureButton::setPictures(const QString &normal, const QString &pressed, Q
 void PictureButton::showPicture(bool down)
 {
     setIcon(down ? m_pressed : m_normal);
+}
+
+LineMarks::LineMarks(QLineEdit *box) : QObject(box), m_box(box)
+{
+    box->installEventFilter(this);
+}
+
+void LineMarks::setMarks(const QVector<TextRange> &misspelt, const QVector<TextRange> &untypable)
+{
+    if (misspelt == m_misspelt && untypable == m_untypable)
+        return;
+    m_misspelt = misspelt;
+    m_untypable = untypable;
+    apply();
+}
+
+bool LineMarks::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_box && event->type() == QEvent::InputMethod && !m_applying) {
+        // A real input method's event replaces the box's formats with its own; ours come back
+        // once it is no longer composing, just after its event.
+        m_composing = !static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty();
+        if (!m_composing && (!m_misspelt.isEmpty() || !m_untypable.isEmpty()))
+            QTimer::singleShot(0, this, &LineMarks::apply);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LineMarks::apply()
+{
+    if (m_composing || m_applying)
+        return;
+    // Formats are placed relative to the cursor.
+    const int cursor = m_box->cursorPosition();
+    const int length = int(m_box->text().size());
+    QList<QInputMethodEvent::Attribute> attributes;
+    auto add = [&](const QVector<TextRange> &ranges, const QTextCharFormat &format) {
+        for (const TextRange &r : ranges) {
+            if (r.start >= 0 && r.length > 0 && r.end() <= length)
+                attributes.append(
+                    {QInputMethodEvent::TextFormat, r.start - cursor, r.length, format});
+        }
+    };
+    QTextCharFormat wavy;
+    wavy.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    // A lighter red on a dark box (the title's), so that the line stands out there too.
+    const bool dark = m_box->palette().color(QPalette::Base).lightness() < 128;
+    wavy.setUnderlineColor(dark ? QColor(255, 96, 96) : QColor(220, 0, 0));
+    add(m_misspelt, wavy);
+    // Faint against either background: the text's colour, mostly transparent.
+    QColor faint = m_box->palette().color(QPalette::Text);
+    QTextCharFormat untypable;
+    untypable.setUnderlineStyle(QTextCharFormat::DotLine);
+    faint.setAlpha(150);
+    untypable.setUnderlineColor(faint);
+    faint.setAlpha(60);
+    untypable.setBackground(faint);
+    add(m_untypable, untypable);
+    QInputMethodEvent event(QString(), attributes);
+    m_applying = true;
+    QCoreApplication::sendEvent(m_box, &event);
+    m_applying = false;
+}
+
+TeacherMarks::TeacherMarks(const QList<QLineEdit *> &boxes, QObject *parent) : QObject(parent)
+{
+    for (QLineEdit *box : boxes) {
+        auto *marks = new LineMarks(box);
+        m_boxes.append({box, marks});
+        connect(box, &QLineEdit::textChanged, this, [this, box, marks] {
+            if (m_active)
+                update(box, marks);
+        });
+    }
+}
+
+TeacherMarks::~TeacherMarks() = default;
+
+void TeacherMarks::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active && !m_checker)
+        m_checker = std::make_unique<SpellChecker>();
+    for (const auto &[box, marks] : m_boxes) {
+        if (active)
+            update(box, marks);
+        else
+            marks->clear();
+    }
+}
+
+const LineMarks *TeacherMarks::marks(const QLineEdit *box) const
+{
+    for (const auto &[watched, marks] : m_boxes) {
+        if (watched == box)
+            return marks;
+    }
+    return nullptr;
+}
+
+void TeacherMarks::update(QLineEdit *box, LineMarks *marks)
+{
+    const QString text = box->text();
+    QVector<TextRange> untypable = hardToTypeCharacters(text);
+    for (const SpaceMark &m : spaceMarks(text))
+        untypable.append({m.start, m.length});
+    std::sort(untypable.begin(), untypable.end(),
+              [](const TextRange &a, const TextRange &b) { return a.start < b.start; });
+    marks->setMarks(m_checker->unknownWords(text), untypable);
 }
 
 QIcon svgIcon(const QString &resource, QSize size)

@@ -6,10 +6,16 @@
 #include <QPushButton>
 #include <QValidator>
 
+#include "words.h"
+
+#include <memory>
+
 class QMenu;
 class QSvgRenderer;
 
 namespace pruvel {
+
+class SpellChecker;
 
 // Refuses typed or pasted text that a line of an exercise file cannot store: characters
 // Windows-1252 lacks, line breaks and TABs.
@@ -121,6 +127,61 @@ private:
     void showPicture(bool down);
     QIcon m_normal;
     QIcon m_pressed;
+};
+
+// Draws marks over stretches of a line edit's text without touching the text, its cursor, its
+// selection or its undo history: a red wavy underline for misspelt words and a faint tint with
+// a dotted underline for what a pupil could hardly type back (blanks, curly quotes). The marks
+// travel as text formats of an input method event, the one way a QLineEdit takes formatting
+// for part of its text; while an input method is composing (a dead key, a preedit) they wait,
+// so that the composition is never cut short.
+class LineMarks : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LineMarks(QLineEdit *box);
+
+    void setMarks(const QVector<TextRange> &misspelt, const QVector<TextRange> &untypable);
+    void clear() { setMarks({}, {}); }
+    const QVector<TextRange> &misspelt() const { return m_misspelt; }
+    const QVector<TextRange> &untypable() const { return m_untypable; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void apply();
+
+    QLineEdit *m_box;
+    QVector<TextRange> m_misspelt;
+    QVector<TextRange> m_untypable;
+    bool m_composing = false;
+    bool m_applying = false;
+};
+
+// The teacher's view of the title and sentence boxes: while on, each box marks the words that
+// the Catalan dictionary does not know and what a pupil could hardly type back (blanks at
+// either end, doubled or not a plain space; curly quotes, long dashes), again at each change
+// of its text. While off, nothing is
+// marked. The dictionary is read the first time the marks are turned on.
+class TeacherMarks : public QObject
+{
+    Q_OBJECT
+public:
+    TeacherMarks(const QList<QLineEdit *> &boxes, QObject *parent);
+    ~TeacherMarks() override;
+
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    // The marks a box shows now; null for a box that is not watched.
+    const LineMarks *marks(const QLineEdit *box) const;
+
+private:
+    void update(QLineEdit *box, LineMarks *marks);
+
+    QList<QPair<QLineEdit *, LineMarks *>> m_boxes;
+    std::unique_ptr<SpellChecker> m_checker;
+    bool m_active = false;
 };
 
 // An icon drawn from a vector picture at the given logical size.
