@@ -1,6 +1,8 @@
 #include "exercisefile.h"
 
 #include "codepage.h"
+#include "fileerror.h"
+#include "regularfile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -64,8 +66,8 @@ ExerciseRead readExercise(const QString &path)
     ExerciseRead result;
     if (path.isEmpty())
         return result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return result;
     LineScanner scanner(file);
     QByteArray line;
@@ -86,6 +88,12 @@ QByteArray encodeExercise(const ExerciseLines &lines)
 
 bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error)
 {
+    // A FIFO or a device is nothing to replace, and writing into one could wait forever.
+    if (isSpecialFile(path)) {
+        if (error)
+            *error = specialFileReason();
+        return false;
+    }
     QSaveFile file(path);
     const QByteArray bytes = encodeExercise(lines);
     // write() only fills a buffer; commit() in Qt 6.4 ignores a failure of the final flush

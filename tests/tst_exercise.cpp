@@ -15,6 +15,7 @@
 #ifdef Q_OS_LINUX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 using namespace pruvel;
@@ -222,6 +223,23 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 
+    // Saving must not wait on a FIFO nor put a file in its place.
+    void writeOverFifoFails()
+    {
+#ifdef Q_OS_LINUX
+        const QString path = m_dir.filePath("pipe-out.pvl");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QString error;
+        QVERIFY(!writeExercise(path, sampleLines(), &error));
+        QVERIFY(!error.isEmpty());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+#else
+        QSKIP("needs FIFOs");
+#endif
+    }
+
     // A write that runs out of room half way must leave the old file exactly as it was.
     // The file-size limit makes the write fail even for root.
     void failedWriteLeavesOldFileUntouched()
@@ -345,6 +363,41 @@ private slots:
         QCOMPARE(read.linesRead, 0);
         for (const QString &line : read.lines)
             QVERIFY(line.isEmpty());
+    }
+
+    // Opening a FIFO for reading waits for a writer, and a device may never end: the
+    // reader must neither open them nor wait, and reads them as a file it cannot open.
+    void specialFilesReadAsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to a fifo") << "link to fifo";
+        QTest::newRow("endless device") << "device";
+    }
+    void specialFilesReadAsNothing()
+    {
+#ifdef Q_OS_LINUX
+        QFETCH(QString, kind);
+        const QString fifo = m_dir.filePath(QStringLiteral("pipe-%1.pvl").arg(QTest::currentDataTag()));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QString path = fifo;
+        if (kind == "link to fifo") {
+            path = fifo + ".link";
+            QVERIFY(QFile::link(fifo, path));
+        } else if (kind == "device") {
+            path = QStringLiteral("/dev/zero");
+        }
+        const ExerciseRead read = readExercise(path);
+        QCOMPARE(read.linesRead, 0);
+        for (const QString &line : read.lines)
+            QVERIFY(line.isEmpty());
+        // A link to a regular file is read as the file.
+        const QString real = writeBytes("real.pvl", "T\r\na\r\n");
+        QVERIFY(QFile::link(real, m_dir.filePath("real-link.pvl")) || QFile::exists(m_dir.filePath("real-link.pvl")));
+        QCOMPARE(readExercise(m_dir.filePath("real-link.pvl")).lines[1], QStringLiteral("a"));
+#else
+        QSKIP("needs FIFOs");
+#endif
     }
 
     // A CR LF pair is one terminator wherever it falls in the file.

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace testing;
 using pruvel::Form1;
 
@@ -230,6 +232,7 @@ void TeacherModeTest::failedSaveKeepsEverything_data()
     QTest::newRow("folder path runs through a file") << "through-file";
     QTest::newRow("target is a folder") << "folder";
     QTest::newRow("read-only file system") << "read-only";
+    QTest::newRow("target is a fifo") << "fifo";
 }
 
 void TeacherModeTest::failedSaveKeepsEverything()
@@ -246,6 +249,9 @@ void TeacherModeTest::failedSaveKeepsEverything()
     } else if (how == "folder") {
         target = file("carpeta.pvl");
         QVERIFY(QDir().mkpath(target));
+    } else if (how == "fifo") {
+        target = file("pipe.pvl");
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
     } else {
         mount = std::make_unique<ScratchMount>(file("ro"));
         if (!mount->mounted())
@@ -263,6 +269,8 @@ void TeacherModeTest::failedSaveKeepsEverything()
     QCOMPARE(readBytes(earlier), before);
     if (how == "read-only")
         QCOMPARE(readBytes(target), before);
+    if (how == "fifo")
+        QVERIFY(!QFileInfo(target).isFile());
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.first().startsWith(QString::fromUtf8("No s'ha pogut desar el pruvel a")));
     QVERIFY(messages.first().contains(target));

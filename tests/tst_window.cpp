@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace testing;
 using pruvel::Form1;
 
@@ -52,6 +54,7 @@ private slots:
     void lineEnds();
     void notAnExerciseFile_data();
     void notAnExerciseFile();
+    void fifoReadsAsAFailedRead();
     void openingRestartsAnAttempt();
 
     void typingLocksOnTheCompletingKey();
@@ -355,6 +358,27 @@ void WindowTest::notAnExerciseFile()
     // The window goes on working.
     open({"T", "a", "", "", "", "", "", "", "", "", ""});
     QCOMPARE(w->state().frases, 1);
+}
+
+// A FIFO chosen as an exercise, or put where the open exercise was, must not make the
+// window wait for a writer: it reads as a file that cannot be opened.
+void WindowTest::fifoReadsAsAFailedRead()
+{
+    const QString fifo = file("pipe.pvl");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    open({"T", "a", "b", "", "", "", "", "", "", "", ""});
+    openPath(fifo);
+    QCOMPARE(w->state().fitxer, fifo);
+    QCOMPARE(w->titol->text(), QString());
+    QCOMPARE(w->state().frases, 0);
+
+    open({"T", "a", "", "", "", "", "", "", "", "", ""});
+    QTest::keyClicks(box(*w, 1), "a");
+    tick();
+    QVERIFY(QFile::remove(file("ex.pvl")));
+    QCOMPARE(::mkfifo(QFile::encodeName(file("ex.pvl")).constData(), 0600), 0);
+    QTest::mouseClick(w->Command6, Qt::LeftButton);
+    QCOMPARE(w->Label6->text(), " " + QString("\n\r").repeated(11));
 }
 
 void WindowTest::openingRestartsAnAttempt()
