@@ -584,6 +584,28 @@ private slots:
         QCOMPARE(pruvel::isSentenceSoundPath(path), accepted);
     }
 
+    void isBesideExercise_data()
+    {
+        QTest::addColumn<QString>("exercise");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("usual") << "/x/lesson/animals.pvl" << true;
+        QTest::newRow("four characters") << "/x/lesson/casa" << true;
+        QTest::newRow("three characters") << "/x/lesson/a.b" << false;
+        QTest::newRow("one character") << "/x/lesson/a" << false;
+        QTest::newRow("three, no dot") << "/x/abc" << false;
+        QTest::newRow("relative, long") << "lesson/ocells.pvl" << true;
+        QTest::newRow("relative, short") << "lesson/a.b" << false;
+    }
+    void isBesideExercise()
+    {
+        QFETCH(QString, exercise);
+        QFETCH(bool, beside);
+        for (int n = 1; n <= kSentences; ++n)
+            QCOMPARE(pruvel::isBesideExercise(pruvel::sentenceSoundPath(exercise, n), exercise),
+                     beside);
+        QVERIFY(!pruvel::isBesideExercise(QString(), exercise));
+    }
+
     // --- file dialog ---
 
     void confirmedChoiceBecomesFileName_data()

@@ -116,11 +116,6 @@ void FaultsTest::readOnlyFolderKeepsEarlierRecording()
 
 void FaultsTest::closingAsksBeforeLosingATake()
 {
-    QStringList questions;
-    w->confirmClose = [&](const QString &question) {
-        questions << question;
-        return false;
-    };
     saveExercise("Frase");
     QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
     press("recordButton");

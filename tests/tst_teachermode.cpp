@@ -4,6 +4,7 @@
 
 #include "codepage.h"
 #include "mmcontrol.h"
+#include "teacher.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -359,12 +360,6 @@ void TeacherModeTest::resetHidesRecordingControls()
 
 void TeacherModeTest::closingAsksBeforeLosingSentences()
 {
-    QStringList questions;
-    bool answer = false;
-    w->confirmClose = [&](const QString &question) {
-        questions << question;
-        return answer;
-    };
     // A student's answers are not the teacher's work: nothing to ask.
     open({"T", "a", "", "", "", "", "", "", "", "", ""});
     QTest::keyClicks(box(*w, 1), "b");
@@ -387,7 +382,7 @@ void TeacherModeTest::closingAsksBeforeLosingSentences()
     // Answering "leave" closes all the same.
     w->show();
     QTest::keyClicks(box(*w, 3), "Una altra");
-    answer = true;
+    replies.push_back(pruvel::leaveAnswer());
     QVERIFY(w->close());
     QCOMPARE(questions.size(), 2);
 }

@@ -138,6 +138,10 @@ struct WindowFixture {
     std::unique_ptr<pruvel::Form1> w;
     std::unique_ptr<ScriptedChooser> chooser;
     std::unique_ptr<QTemporaryDir> dir;
+    // The questions the window asked, and the answers to give in turn; with none queued a
+    // question is backed out of, as Esc would.
+    QStringList questions;
+    std::deque<QString> replies;
 
     void setUp(std::unique_ptr<pruvel::SoundOut> out = nullptr,
                std::unique_ptr<pruvel::SoundIn> in = nullptr)
@@ -145,6 +149,16 @@ struct WindowFixture {
         dir = std::make_unique<QTemporaryDir>();
         w = std::make_unique<pruvel::Form1>(std::move(out), std::move(in));
         chooser = std::make_unique<ScriptedChooser>(*w);
+        questions.clear();
+        replies.clear();
+        w->ask = [this](const QString &question, const QStringList &answers) {
+            questions << question;
+            if (replies.empty())
+                return answers.last();
+            const QString reply = replies.front();
+            replies.pop_front();
+            return reply;
+        };
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
