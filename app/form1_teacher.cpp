@@ -59,7 +59,12 @@ void Form1::guarda()
         QString reason;
         if (otherExercise && !settleUnkeptTake()) {
             // Not saved: the teacher went back to the recording.
-        } else if (writeExercise(path, lines, &reason)) {
+        } else if (!holdsSentences(lines) && holdsSentences(readExercise(path).lines) &&
+                   ask(emptySaveQuestion(path), {saveAnywayAnswer(), cancelAnswer()}) !=
+                       saveAnywayAnswer()) {
+            // Not saved: entering teacher mode empties the boxes, and a teacher who meant
+            // to correct only the title keeps the sentences.
+        } else if (writeExercise(path, lines, &reason, EarlierVersion::MoveToTrash)) {
             // Only a file that was really written becomes the current exercise, so that
             // later recordings never land beside a file that does not exist.
             if (otherExercise)

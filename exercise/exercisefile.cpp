@@ -4,8 +4,12 @@
 #include "fileerror.h"
 #include "regularfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace pruvel {
 
@@ -59,6 +63,27 @@ private:
     qint64 m_scanned = 0;
 };
 
+// Moves the file to the trash and returns where it went; empty when it stays, for there is
+// nothing there, a link (whose target is what the save replaces), or no trash.
+QString moveToTrash(const QString &path)
+{
+    const QFileInfo info(path);
+    QString inTrash;
+    if (info.isFile() && !info.isSymLink() && QFile::moveToTrash(path, &inTrash))
+        return inTrash;
+    return {};
+}
+
+// Puts a file moved to the trash back in its place, with its entry in the trash's index.
+void takeBackFromTrash(const QString &inTrash, const QString &path)
+{
+    if (!QFile::rename(inTrash, path))
+        return;
+    const QFileInfo moved(inTrash);
+    QFile::remove(moved.dir().filePath(QStringLiteral("../info/") + moved.fileName() +
+                                       QStringLiteral(".trashinfo")));
+}
+
 } // namespace
 
 ExerciseRead readExercise(const QString &path)
@@ -76,6 +101,12 @@ ExerciseRead readExercise(const QString &path)
     return result;
 }
 
+bool holdsSentences(const ExerciseLines &lines)
+{
+    return std::any_of(lines.begin() + 1, lines.end(),
+                       [](const QString &sentence) { return !sentence.isEmpty(); });
+}
+
 QByteArray encodeExercise(const ExerciseLines &lines)
 {
     QByteArray bytes;
@@ -86,7 +117,8 @@ QByteArray encodeExercise(const ExerciseLines &lines)
     return bytes;
 }
 
-bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error)
+bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error,
+                   EarlierVersion earlier)
 {
     // A FIFO or a device is nothing to replace, and writing into one could wait forever.
     if (isSpecialFile(path)) {
@@ -99,8 +131,14 @@ bool writeExercise(const QString &path, const ExerciseLines &lines, QString *err
     // write() only fills a buffer; commit() in Qt 6.4 ignores a failure of the final flush
     // (disk full, file too large) and would put a cut file in place of the old one. Flushing
     // first catches it, and without commit() the new file is discarded.
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-                    file.flush() && file.commit();
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    // The earlier version leaves only once the new one is safely written, so a failed save
+    // finds it where it was.
+    const QString trashed =
+        ok && earlier == EarlierVersion::MoveToTrash ? moveToTrash(path) : QString();
+    ok = ok && file.commit();
+    if (!ok && !trashed.isEmpty())
+        takeBackFromTrash(trashed, path);
     if (!ok && error)
         *error = file.errorString();
     return ok;

@@ -26,11 +26,20 @@ struct ExerciseRead {
 // the last line may lack its terminator. Never reads past the eleventh line.
 ExerciseRead readExercise(const QString &path);
 
+// True when any of the ten sentence lines holds text.
+bool holdsSentences(const ExerciseLines &lines);
+
 // The file's bytes for the given texts: each text in Windows-1252 followed by CR LF.
 QByteArray encodeExercise(const ExerciseLines &lines);
 
+// What becomes of the file that a save replaces.
+enum class EarlierVersion { Replace, MoveToTrash };
+
 // Writes the file atomically: either the whole new file replaces the old one, or the old
-// one (if any) stays exactly as it was and the reason goes to *error.
-bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error = nullptr);
+// one (if any) stays exactly as it was and the reason goes to *error. With MoveToTrash the
+// old one goes to the desktop's trash once the new one is written, where the desktop has a
+// trash for that folder; elsewhere it is replaced.
+bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error = nullptr,
+                   EarlierVersion earlier = EarlierVersion::Replace);
 
 } // namespace pruvel

@@ -242,10 +242,20 @@ private slots:
 
     // A write that runs out of room half way must leave the old file exactly as it was.
     // The file-size limit makes the write fail even for root.
+    void failedWriteLeavesOldFileUntouched_data()
+    {
+        QTest::addColumn<EarlierVersion>("earlier");
+        QTest::newRow("replaced") << EarlierVersion::Replace;
+        QTest::newRow("to the trash") << EarlierVersion::MoveToTrash;
+    }
     void failedWriteLeavesOldFileUntouched()
     {
 #ifdef Q_OS_LINUX
+        QFETCH(EarlierVersion, earlier);
         QTemporaryDir dir;
+        // Any trash is the test's own.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("share")));
+        QVERIFY(QDir(dir.path()).mkdir("share"));
         QVERIFY(dir.isValid());
         const QString path = dir.filePath("old.pvl");
         const QByteArray old = encodeExercise(sampleLines());
@@ -264,7 +274,7 @@ private slots:
         small.rlim_cur = 100;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         QString error;
-        const bool ok = writeExercise(path, lines, &error);
+        const bool ok = writeExercise(path, lines, &error, earlier);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
 
@@ -272,7 +282,8 @@ private slots:
         QVERIFY(!error.isEmpty());
         QCOMPARE(fileBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{"old.pvl"});
+                 (QStringList{"old.pvl", "share"}));
+        QVERIFY(QDir(dir.filePath("share")).isEmpty());
 #else
         QSKIP("needs a per-process file size limit");
 #endif

@@ -177,16 +177,12 @@ void RecordingsTest::newExerciseAsksBeforeLosingATake()
     QVERIFY(chooser->requests.size() == 1);
     QVERIFY(w->MMControl1->isVisible());
     // Saving under another name: cancelled, nothing is written.
-    enterTeacherMode();
-    chooser->confirm(file("altre.pvl"));
-    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    save(file("altre.pvl"));
     QCOMPARE(questions.size(), 2);
     QVERIFY(!QFile::exists(file("altre.pvl")));
     QCOMPARE(w->state().fitxer, file("ex.pvl"));
     // Saving under the same name keeps the sentence selected: nothing to ask.
-    enterTeacherMode();
-    chooser->confirm(file("ex.pvl"));
-    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    save(file("ex.pvl"));
     QCOMPARE(questions.size(), 2);
     QVERIFY(w->MMControl1->device()->hasUnsavedTake());
     // Kept on the way to another exercise: it goes to the sentence it was made for.

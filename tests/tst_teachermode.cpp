@@ -73,6 +73,10 @@ private slots:
     void cancellingTheSaveDialog();
     void failedSaveKeepsEverything_data();
     void failedSaveKeepsEverything();
+    void savingOverAnExerciseKeepsTheEarlierInTheTrash_data();
+    void savingOverAnExerciseKeepsTheEarlierInTheTrash();
+    void savingNoSentencesOverSentencesAsks_data();
+    void savingNoSentencesOverSentencesAsks();
     void teacherPeekKeepsTheText();
     void teacherMatchLocks();
     void listenAfterSaveNamesTheSavedFile();
@@ -277,6 +281,88 @@ void TeacherModeTest::failedSaveKeepsEverything()
     QVERIFY(messages.first().contains(target));
     QCOMPARE(w->codi->text(), QString());
     QCOMPARE(recordingControls(), Shown);
+}
+
+void TeacherModeTest::savingOverAnExerciseKeepsTheEarlierInTheTrash_data()
+{
+    QTest::addColumn<bool>("hasTrash");
+    QTest::newRow("desktop with a trash") << true;
+    QTest::newRow("no trash can be made") << false;
+}
+
+void TeacherModeTest::savingOverAnExerciseKeepsTheEarlierInTheTrash()
+{
+    QFETCH(bool, hasTrash);
+    if (!hasTrash) {
+        writeBytes(file("plain"), "not a folder");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(file("plain/share")));
+    }
+    open({"Vell", "a", "b", "", "", "", "", "", "", "", ""});
+    const QByteArray first = readBytes(file("ex.pvl"));
+    for (const char *sentence : {"segona", "tercera"}) {
+        enterTeacherMode();
+        QTest::keyClicks(box(*w, 1), sentence);
+        chooser->confirm(file("ex.pvl"));
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+    }
+    const QByteArray second = exerciseBytes({"Vell", "segona", "", "", "", "", "", "", "", "", ""});
+    QCOMPARE(readBytes(file("ex.pvl")),
+             exerciseBytes({"Vell", "tercera", "", "", "", "", "", "", "", "", ""}));
+    QVERIFY(messages.isEmpty());
+
+    QDir trash(file("share/Trash"));
+    if (!hasTrash) {
+        QVERIFY(!trash.exists());
+        return;
+    }
+    QList<QByteArray> kept;
+    for (const QString &name : QDir(trash.filePath("files")).entryList(QDir::Files))
+        kept << readBytes(trash.filePath("files/" + name));
+    std::sort(kept.begin(), kept.end());
+    QList<QByteArray> expected{first, second};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(kept, expected);
+    QCOMPARE(QDir(trash.filePath("info")).entryList(QDir::Files).size(), 2);
+}
+
+void TeacherModeTest::savingNoSentencesOverSentencesAsks_data()
+{
+    QTest::addColumn<QByteArray>("onDisk"); // null: no file there yet
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asked");
+
+    const QByteArray sentences = exerciseBytes({"T", "", "", "c", "", "", "", "", "", "", ""});
+    QTest::newRow("sentences, saved anyway") << sentences << pruvel::saveAnywayAnswer() << true;
+    QTest::newRow("sentences, cancelled") << sentences << pruvel::cancelAnswer() << true;
+    QTest::newRow("sentences, closed") << sentences << QString() << true;
+    QTest::newRow("title only") << exerciseBytes({"T", "", "", "", "", "", "", "", "", "", ""})
+                                << QString() << false;
+    QTest::newRow("new file") << QByteArray() << QString() << false;
+}
+
+void TeacherModeTest::savingNoSentencesOverSentencesAsks()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    const QString target = file("desti.pvl");
+    if (!onDisk.isNull())
+        writeBytes(target, onDisk);
+    // Teacher mode empties the boxes; only the title is corrected.
+    enterTeacherMode();
+    w->titol->setText("Nou");
+    replies.push_back(answer);
+    chooser->confirm(target);
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+
+    QCOMPARE(questions, asked ? QStringList{pruvel::emptySaveQuestion(target)} : QStringList());
+    const bool written = !asked || answer == pruvel::saveAnywayAnswer();
+    QCOMPARE(readBytes(target),
+             written ? QByteArray("Nou") + QByteArray("\r\n").repeated(11) : onDisk);
+    QCOMPARE(w->state().fitxer, written ? target : QString());
+    QCOMPARE(w->codi->text(), QString());
+    QCOMPARE(recordingControls(), Shown);
+    QVERIFY(messages.isEmpty());
 }
 
 void TeacherModeTest::teacherPeekKeepsTheText()

@@ -147,6 +147,11 @@ struct WindowFixture {
                std::unique_ptr<pruvel::SoundIn> in = nullptr)
     {
         dir = std::make_unique<QTemporaryDir>();
+        // Saving over an exercise moves the earlier one to the desktop's trash: the test's
+        // own, on the same disk as its files.
+        qputenv("HOME", QFile::encodeName(dir->path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir->filePath("share")));
+        QDir(dir->path()).mkdir("share");
         w = std::make_unique<pruvel::Form1>(std::move(out), std::move(in));
         chooser = std::make_unique<ScriptedChooser>(*w);
         questions.clear();
