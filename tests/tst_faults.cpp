@@ -4,6 +4,7 @@
 #include "windowtest.h"
 
 #include "mmcontrol.h"
+#include "teacher.h"
 
 #include <QAbstractButton>
 
@@ -71,6 +72,7 @@ class FaultsTest : public QObject, private WindowFixture
     void fullDiskKeepsEarlierWork();
     void readOnlyFolderKeepsEarlierRecording();
     void closingAsksBeforeLosingATake();
+    void listenKeepsATakeOnlyWhereItCan();
 };
 
 void FaultsTest::fullDiskKeepsEarlierWork()
@@ -127,6 +129,33 @@ void FaultsTest::closingAsksBeforeLosingATake()
     QTest::mouseClick(w->Command4, Qt::LeftButton);
     QVERIFY(w->close());
     QCOMPARE(questions.size(), 1);
+}
+
+// Keeping a take on the way to another sentence can fail like "oK": the teacher is told, the
+// click does nothing, and the take is still held.
+void FaultsTest::listenKeepsATakeOnlyWhereItCan()
+{
+    saveExercise("Frase");
+    recordSentence1(0.5, 440);
+    const QByteArray recording = readBytes(onDisk("ex1.wav"));
+    QVERIFY(disk->makeReadOnly());
+    QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
+    press("stopButton");
+    press("recordButton");
+    mic->say(tone(880, mic->inRate, 1, mic->inRate / 2));
+    QTest::qWait(100);
+    press("stopButton");
+
+    const int ajudes = w->state().ajudes;
+    replies.push_back(pruvel::keepTakeAnswer());
+    QTest::mouseClick(listen(*w, 2), Qt::LeftButton);
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.last().startsWith("No s'ha pogut desar l'enregistrament"));
+    QCOMPARE(readBytes(onDisk("ex1.wav")), recording);
+    QCOMPARE(w->state().ajudes, ajudes);
+    QCOMPARE(w->state().fitxerwav, onDisk("ex1.wav"));
+    QVERIFY(w->MMControl1->device()->hasUnsavedTake());
 }
 
 QTEST_MAIN(FaultsTest)

@@ -44,8 +44,8 @@ class RecordingsTest : public QObject, private WindowFixture
         chooser->confirm(path);
         QTest::mouseClick(w->Command2, Qt::LeftButton);
     }
-    // Selects sentence n and records a tone for it, without keeping it.
-    void record(int n, double hz)
+    // Selects sentence n and records a tone for it, without keeping it; `stop` ends the take.
+    void record(int n, double hz, bool stop = true)
     {
         QTest::mouseClick(listen(*w, n), Qt::LeftButton);
         // The fake sound card never finishes playing: stop it first.
@@ -54,7 +54,8 @@ class RecordingsTest : public QObject, private WindowFixture
         press("recordButton");
         mic->say(tone(hz, mic->inRate, 1, mic->inRate / 4));
         QTest::qWait(60);
-        press("stopButton");
+        if (stop)
+            press("stopButton");
         QVERIFY(w->MMControl1->device()->hasUnsavedTake());
     }
     void keep() { QTest::mouseClick(w->Command4, Qt::LeftButton); }
@@ -130,20 +131,24 @@ void RecordingsTest::anotherExerciseDropsTheSelectedSentence()
 void RecordingsTest::listenAsksBeforeLosingATake_data()
 {
     QTest::addColumn<QString>("answer");
-    QTest::newRow("keep") << pruvel::keepTakeAnswer();
-    QTest::newRow("discard") << pruvel::discardTakeAnswer();
-    QTest::newRow("cancel") << pruvel::cancelAnswer();
-    QTest::newRow("closed without an answer") << QString();
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("keep") << pruvel::keepTakeAnswer() << true;
+    QTest::newRow("keep while still recording") << pruvel::keepTakeAnswer() << false;
+    QTest::newRow("discard") << pruvel::discardTakeAnswer() << true;
+    QTest::newRow("discard while still recording") << pruvel::discardTakeAnswer() << false;
+    QTest::newRow("cancel") << pruvel::cancelAnswer() << true;
+    QTest::newRow("closed without an answer") << QString() << true;
 }
 
 void RecordingsTest::listenAsksBeforeLosingATake()
 {
     QFETCH(QString, answer);
+    QFETCH(bool, stopped);
     save(file("ex.pvl"));
     record(1, 440);
     keep();
     const QByteArray kept = readBytes(file("ex1.wav"));
-    record(1, 880);
+    record(1, 880, stopped);
     const int ajudes = w->state().ajudes;
 
     replies.push_back(answer);
