@@ -1,36 +1,18 @@
 // Where the teacher's recordings go: a recording belongs to the sentence it was made for, is
 // never thrown away without asking, never lands beside another exercise, and never outside
 // its exercise's own folder.
-#include "soundtestsupport.h"
-#include "windowtest.h"
+#include "recordingtest.h"
 
-#include "mmcontrol.h"
 #include "teacher.h"
-
-#include <QAbstractButton>
 
 using namespace testing;
 using namespace soundtest;
-using State = pruvel::WaveAudioDevice::State;
 
-class RecordingsTest : public QObject, private WindowFixture
+class RecordingsTest : public QObject, private RecordingFixture
 {
     Q_OBJECT
 
   private:
-    QStringList messages;
-    FakeIn *mic = nullptr;
-
-    QAbstractButton *transport(const char *name) const
-    {
-        return w->MMControl1->findChild<QAbstractButton *>(QString::fromLatin1(name));
-    }
-    void press(const char *name)
-    {
-        QAbstractButton *b = transport(name);
-        QVERIFY(b && b->isEnabled());
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
     void enterTeacherMode()
     {
         w->codi->clear();
@@ -44,21 +26,6 @@ class RecordingsTest : public QObject, private WindowFixture
         chooser->confirm(path);
         QTest::mouseClick(w->Command2, Qt::LeftButton);
     }
-    // Selects sentence n and records a tone for it, without keeping it; `stop` ends the take.
-    void record(int n, double hz, bool stop = true)
-    {
-        QTest::mouseClick(listen(*w, n), Qt::LeftButton);
-        // The fake sound card never finishes playing: stop it first.
-        if (w->MMControl1->device()->state() == State::Playing)
-            press("stopButton");
-        press("recordButton");
-        mic->say(tone(hz, mic->inRate, 1, mic->inRate / 4));
-        QTest::qWait(60);
-        if (stop)
-            press("stopButton");
-        QVERIFY(w->MMControl1->device()->hasUnsavedTake());
-    }
-    void keep() { QTest::mouseClick(w->Command4, Qt::LeftButton); }
     double heardAt(const QString &path, double hz)
     {
         const FileSound s = readSound(path);
@@ -66,14 +33,7 @@ class RecordingsTest : public QObject, private WindowFixture
     }
 
   private slots:
-    void init()
-    {
-        auto in = std::make_unique<FakeIn>();
-        mic = in.get();
-        setUp(std::make_unique<FakeOut>(), std::move(in));
-        messages.clear();
-        w->showMessage = [this](const QString &text) { messages << text; };
-    }
+    void init() { setUpRecording(); }
     void cleanup() { tearDown(); }
 
     void anotherExerciseDropsTheSelectedSentence_data();
@@ -148,7 +108,7 @@ void RecordingsTest::listenAsksBeforeLosingATake()
     record(1, 440);
     keep();
     const QByteArray kept = readBytes(file("ex1.wav"));
-    record(1, 880, stopped);
+    record(1, 880, 0.25, stopped);
     const int ajudes = w->state().ajudes;
 
     replies.push_back(answer);
