@@ -6,7 +6,11 @@
 #include "mmcontrol.h"
 #include "teacher.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -85,6 +89,8 @@ private slots:
     void resetHidesRecordingControls();
 
     void closingAsksBeforeLosingSentences();
+    void questionBoxGivesTheAnswerChosen_data();
+    void questionBoxGivesTheAnswerChosen();
     void fullText_data();
     void fullText();
     void fullTextShowsTheFileAsItIsNow();
@@ -471,6 +477,41 @@ void TeacherModeTest::closingAsksBeforeLosingSentences()
     replies.push_back(pruvel::leaveAnswer());
     QVERIFY(w->close());
     QCOMPARE(questions.size(), 2);
+}
+
+void TeacherModeTest::questionBoxGivesTheAnswerChosen_data()
+{
+    QTest::addColumn<int>("key"); // 0: a click on the answer
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("first") << 0 << pruvel::keepTakeAnswer();
+    QTest::newRow("middle") << 0 << pruvel::discardTakeAnswer();
+    QTest::newRow("last") << 0 << pruvel::cancelAnswer();
+    QTest::newRow("Esc backs out") << int(Qt::Key_Escape) << pruvel::cancelAnswer();
+    QTest::newRow("Enter backs out") << int(Qt::Key_Return) << pruvel::cancelAnswer();
+}
+
+// The window's own question box, not the tests' script.
+void TeacherModeTest::questionBoxGivesTheAnswerChosen()
+{
+    QFETCH(int, key);
+    QFETCH(QString, answer);
+    Form1 window;
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answering.stop();
+        if (key)
+            QTest::keyClick(box, Qt::Key(key));
+        for (QAbstractButton *b : box->buttons())
+            if (!key && b->text() == answer)
+                b->click();
+    });
+    answering.start(10);
+    const QStringList answers{pruvel::keepTakeAnswer(), pruvel::discardTakeAnswer(),
+                              pruvel::cancelAnswer()};
+    QCOMPARE(window.ask(pruvel::unkeptTakeQuestion("/x/ex1.wav"), answers), answer);
 }
 
 void TeacherModeTest::fullText_data()
