@@ -379,6 +379,13 @@ void WindowTest::fifoReadsAsAFailedRead()
     QCOMPARE(::mkfifo(QFile::encodeName(file("ex.pvl")).constData(), 0600), 0);
     QTest::mouseClick(w->Command6, Qt::LeftButton);
     QCOMPARE(w->Label6->text(), " " + QString("\n\r").repeated(11));
+
+    // Nor does a FIFO under a sentence's sound name hold up a listen click.
+    open({"T", "a", "", "", "", "", "", "", "", "", ""}, "so.pvl");
+    QCOMPARE(::mkfifo(QFile::encodeName(file("so1.wav")).constData(), 0600), 0);
+    QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
+    QCOMPARE(w->state().ajudes, 1);
+    QCOMPARE(w->state().fitxerwav, file("so1.wav"));
 }
 
 void WindowTest::openingRestartsAnAttempt()
