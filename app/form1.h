@@ -45,8 +45,9 @@ public:
     // How the window tells the teacher something went wrong; tests replace it.
     std::function<void(const QString &)> showMessage;
 
-    // Asks the teacher whether to close although work would be lost; tests replace it.
-    std::function<bool(const QString &)> confirmClose;
+    // Asks the teacher a question and returns the answer chosen among `answers`, or an empty
+    // text when the question is closed without one; tests replace it.
+    std::function<QString(const QString &question, const QStringList &answers)> ask;
 
     // The page that the web button opens.
     static const char *const kWebPage;
@@ -99,6 +100,15 @@ private:
     // Every answer box enabled, shown and empty.
     void openAllBoxes();
     void noteTeacherEdit();
+    // A recording not kept yet would be lost by what the teacher is doing: asks whether to keep
+    // it first, throw it away, or not go on. True to go on.
+    bool settleUnkeptTake();
+    // "oK": the held recording into the selected sentence's file. True when nothing is left
+    // unkept.
+    bool keepTake();
+    // Once another exercise is current, its sentences must be selected anew before anything
+    // is recorded, kept or deleted.
+    void dropSelectedSentence();
     void prepareFileDialog();
 
     ExerciseState m_state;

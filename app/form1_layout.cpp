@@ -109,13 +109,22 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
     showMessage = [this](const QString &text) {
         QMessageBox::warning(this, QStringLiteral("Pruvel"), text);
     };
-    confirmClose = [this](const QString &question) {
+    ask = [this](const QString &question, const QStringList &answers) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Pruvel"), question,
                         QMessageBox::NoButton, this);
-        QPushButton *leave = box.addButton(QStringLiteral("Surt"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(box.addButton(QStringLiteral("Continua"), QMessageBox::RejectRole));
+        // The last answer backs out: it is the default and what Esc chooses.
+        QList<QPushButton *> buttons;
+        for (qsizetype i = 0; i < answers.size(); ++i) {
+            const bool last = i == answers.size() - 1;
+            buttons << box.addButton(answers.at(i), last     ? QMessageBox::RejectRole
+                                                    : i == 0 ? QMessageBox::AcceptRole
+                                                             : QMessageBox::DestructiveRole);
+        }
+        if (!buttons.isEmpty())
+            box.setDefaultButton(buttons.last());
         box.exec();
-        return box.clickedButton() == leave;
+        const qsizetype chosen = buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
+        return chosen < 0 ? QString() : answers.at(chosen);
     };
     Form_Load();
 }

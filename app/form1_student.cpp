@@ -49,6 +49,9 @@ void Form1::Form_Load()
 
 void Form1::Command1_Click()
 {
+    // A new attempt hides the recording controls, so an unkept recording is settled first.
+    if (!settleUnkeptTake())
+        return;
     showRecordingControls(false);
     Label2->setText({});
     m_state.resetCounters();
@@ -90,6 +93,8 @@ void Form1::carga()
     prepareFileDialog();
     // A cancel leaves the dialog's name as it was, so the last confirmed file is read again.
     CMDialog1.show(FileDialog::Mode::Open);
+    if (CMDialog1.fileName() != m_state.fitxer)
+        dropSelectedSentence();
     m_state.fitxer = CMDialog1.fileName();
 
     // Lines that cannot be read are empty, so an exercise never mixes with the one before.
@@ -158,6 +163,9 @@ void Form1::wav_Click(int n)
     // Before any exercise is opened or saved there is no sound to name.
     const QString path = sentenceSoundPath(m_state.fitxer, n);
     if (path.isEmpty())
+        return;
+    // The click closes the device, which would throw away a recording not kept yet.
+    if (!settleUnkeptTake())
         return;
     ++m_state.ajudes;
     m_state.fitxerwav = path;

@@ -55,10 +55,22 @@ void Form1::guarda()
         lines[0] = titol->text();
         for (int n = 1; n <= 10; ++n)
             lines[n] = text(n)->text();
+        // Saving under another name makes that exercise the current one, which drops the
+        // selected sentence and with it a recording not kept yet.
+        const bool otherExercise = path != m_state.fitxer;
         QString reason;
-        // Only a file that was really written becomes the current exercise, so that later
-        // recordings never land beside a file that does not exist.
-        if (writeExercise(path, lines, &reason)) {
+        if (otherExercise && !settleUnkeptTake()) {
+            // Not saved: the teacher went back to the recording.
+        } else if (!holdsSentences(lines) && holdsSentences(readExercise(path).lines) &&
+                   ask(emptySaveQuestion(path), {saveAnywayAnswer(), cancelAnswer()}) !=
+                       saveAnywayAnswer()) {
+            // Not saved: entering teacher mode empties the boxes, and a teacher who meant
+            // to correct only the title keeps the sentences.
+        } else if (writeExercise(path, lines, &reason, EarlierVersion::MoveToTrash)) {
+            // Only a file that was really written becomes the current exercise, so that
+            // later recordings never land beside a file that does not exist.
+            if (otherExercise)
+                dropSelectedSentence();
             m_state.fitxer = path;
             m_unsavedEdits = false;
         } else {
@@ -72,16 +84,57 @@ void Form1::guarda()
 
 void Form1::Command4_Click()
 {
-    if (!MMControl1->setCommand("Save"))
-        showMessage(recordingNotSavedMessage(MMControl1->fileName(), MMControl1->errorString()));
+    keepTake();
+}
+
+bool Form1::keepTake()
+{
+    const QString target = MMControl1->fileName();
+    // No sentence selected since the exercise changed: nothing to keep.
+    if (target.isEmpty())
+        return !MMControl1->device()->hasUnsavedTake();
+    if (!isBesideExercise(target, m_state.fitxer)) {
+        showMessage(shortNameMessage(m_state.fitxer));
+        return false;
+    }
+    if (!MMControl1->setCommand("Save")) {
+        showMessage(recordingNotSavedMessage(target, MMControl1->errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool Form1::settleUnkeptTake()
+{
+    if (!MMControl1->device()->hasUnsavedTake())
+        return true;
+    const QString answer = ask(unkeptTakeQuestion(MMControl1->fileName()),
+                               {keepTakeAnswer(), discardTakeAnswer(), cancelAnswer()});
+    if (answer == discardTakeAnswer()) {
+        MMControl1->setCommand("close");
+        return true;
+    }
+    return answer == keepTakeAnswer() && keepTake();
+}
+
+void Form1::dropSelectedSentence()
+{
+    m_state.fitxerwav.clear();
+    MMControl1->setCommand("close");
+    MMControl1->setFileName({});
 }
 
 void Form1::Command3_Click()
 {
     MMControl1->setCommand("close");
     // Only ever a sentence's sound file: never the exercise or anything else.
-    if (isSentenceSoundPath(m_state.fitxerwav))
-        QFile::remove(m_state.fitxerwav);
+    if (!isSentenceSoundPath(m_state.fitxerwav))
+        return;
+    if (!isBesideExercise(m_state.fitxerwav, m_state.fitxer)) {
+        showMessage(shortNameMessage(m_state.fitxer));
+        return;
+    }
+    QFile::remove(m_state.fitxerwav);
 }
 
 void Form1::noteTeacherEdit()
@@ -94,7 +147,7 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     const QString question =
         closeQuestion(m_unsavedEdits, MMControl1->device()->hasUnsavedTake());
-    if (!question.isEmpty() && !confirmClose(question)) {
+    if (!question.isEmpty() && ask(question, {leaveAnswer(), stayAnswer()}) != leaveAnswer()) {
         event->ignore();
         return;
     }

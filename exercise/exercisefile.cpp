@@ -2,11 +2,14 @@
 
 #include "codepage.h"
 #include "fileerror.h"
+#include "regularfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace pruvel {
@@ -61,6 +64,27 @@ private:
     qint64 m_scanned = 0;
 };
 
+// Moves the file to the trash and returns where it went; empty when it stays, for there is
+// nothing there, a link (whose target is what the save replaces), or no trash.
+QString moveToTrash(const QString &path)
+{
+    const QFileInfo info(path);
+    QString inTrash;
+    if (info.isFile() && !info.isSymLink() && QFile::moveToTrash(path, &inTrash))
+        return inTrash;
+    return {};
+}
+
+// Puts a file moved to the trash back in its place, with its entry in the trash's index.
+void takeBackFromTrash(const QString &inTrash, const QString &path)
+{
+    if (!QFile::rename(inTrash, path))
+        return;
+    const QFileInfo moved(inTrash);
+    QFile::remove(moved.dir().filePath(QStringLiteral("../info/") + moved.fileName() +
+                                       QStringLiteral(".trashinfo")));
+}
+
 } // namespace
 
 ExerciseRead readExercise(const QString &path)
@@ -68,16 +92,22 @@ ExerciseRead readExercise(const QString &path)
     ExerciseRead result;
     // Only a regular file: opening a pipe waits for a writer for ever, and a device never
     // holds an exercise.
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return result;
     LineScanner scanner(file);
     QByteArray line;
     while (result.linesRead < kExerciseLines && scanner.next(line))
         result.lines[result.linesRead++] = fromWindows1252(line);
     return result;
+}
+
+bool holdsSentences(const ExerciseLines &lines)
+{
+    return std::any_of(lines.begin() + 1, lines.end(),
+                       [](const QString &sentence) { return !sentence.isEmpty(); });
 }
 
 QByteArray encodeExercise(const ExerciseLines &lines)
@@ -120,12 +150,23 @@ int failureErrno()
 // buffer, and commit() in Qt 6.4 ignores a failure of the final flush (disk full, file too
 // large) and would put a cut file in place of the old one: flushing first catches it, and
 // without commit() the new file is discarded. On failure *err is the failing call's errno.
-bool finish(QSaveFile &file, const QByteArray &bytes, int *err)
+// With MoveToTrash the earlier version leaves only once the new one is safely written, so a
+// failed save finds it where it was.
+bool finish(QSaveFile &file, const QByteArray &bytes, EarlierVersion earlier, int *err)
 {
     errno = 0;
-    if (file.write(bytes) == bytes.size() && file.flush() && file.commit())
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        *err = failureErrno();
+        return false;
+    }
+    const QString trashed =
+        earlier == EarlierVersion::MoveToTrash ? moveToTrash(file.fileName()) : QString();
+    errno = 0;
+    if (file.commit())
         return true;
     *err = failureErrno();
+    if (!trashed.isEmpty())
+        takeBackFromTrash(trashed, file.fileName());
     return false;
 }
 
@@ -177,7 +218,7 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, int *err)
     return false;
 }
 
-bool saveBytes(const QString &path, const QByteArray &bytes, int *err)
+bool saveBytes(const QString &path, const QByteArray &bytes, EarlierVersion earlier, int *err)
 {
     if (QFileInfo(path).isDir()) {
         *err = EISDIR;
@@ -186,7 +227,7 @@ bool saveBytes(const QString &path, const QByteArray &bytes, int *err)
     QSaveFile file(path);
     errno = 0;
     if (file.open(QIODevice::WriteOnly))
-        return finish(file, bytes, err);
+        return finish(file, bytes, earlier, err);
     *err = failureErrno();
     // A folder that takes no new files may still hold a file the teacher may write (a shared
     // class folder often is like that): only then is the file written in place.
@@ -197,10 +238,17 @@ bool saveBytes(const QString &path, const QByteArray &bytes, int *err)
 
 } // namespace
 
-bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error)
+bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error,
+                   EarlierVersion earlier)
 {
+    // A FIFO or a device is nothing to replace, and writing into one could wait forever.
+    if (isSpecialFile(path)) {
+        if (error)
+            *error = specialFileReason();
+        return false;
+    }
     int err = 0;
-    const bool ok = saveBytes(path, encodeExercise(lines), &err);
+    const bool ok = saveBytes(path, encodeExercise(lines), earlier, &err);
     if (!ok && error)
         *error = fileErrorReason(err);
     return ok;

@@ -26,8 +26,14 @@ struct ExerciseRead {
 // the last line may lack its terminator. Never reads past the eleventh line.
 ExerciseRead readExercise(const QString &path);
 
+// True when any of the ten sentence lines holds text.
+bool holdsSentences(const ExerciseLines &lines);
+
 // The file's bytes for the given texts: each text in Windows-1252 followed by CR LF.
 QByteArray encodeExercise(const ExerciseLines &lines);
+
+// What becomes of the file that a save replaces.
+enum class EarlierVersion { Replace, MoveToTrash };
 
 // True when a box may hold the text as a line of the file: every character has a
 // Windows-1252 byte, and there is no CR, LF or TAB (a line break would split the line and shift
@@ -41,6 +47,9 @@ QString firstLine(const QString &text);
 // one (if any) stays exactly as it was and the reason, in Catalan, goes to *error. Only when
 // the folder refuses new files but the file itself may be written is it written in place; if
 // that write fails, the earlier bytes are put back.
-bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error = nullptr);
+// With MoveToTrash the old one goes to the desktop's trash once the new one is written, where
+// the desktop has a trash for that folder; elsewhere it is replaced.
+bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error = nullptr,
+                   EarlierVersion earlier = EarlierVersion::Replace);
 
 } // namespace pruvel

@@ -34,4 +34,9 @@ QString notASoundReason()
     return QStringLiteral("no és un fitxer de so");
 }
 
+QString specialFileReason()
+{
+    return QStringLiteral("el nom no és el d'un fitxer corrent");
+}
+
 } // namespace pruvel

@@ -12,4 +12,7 @@ QString fileErrorReason(int errnoValue);
 // The reason given when a file exists but is no sound that can be read.
 QString notASoundReason();
 
+// The reason given when the name is that of a FIFO, a device or a socket.
+QString specialFileReason();
+
 } // namespace pruvel

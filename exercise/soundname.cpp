@@ -1,5 +1,6 @@
 #include "soundname.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace pruvel {
@@ -23,6 +24,13 @@ bool isSentenceSoundPath(const QString &path)
 {
     static const QRegularExpression pattern(QStringLiteral("(?:[1-79]|81|10)\\.wav\\z"));
     return pattern.match(path).hasMatch();
+}
+
+bool isBesideExercise(const QString &soundPath, const QString &exercisePath)
+{
+    if (soundPath.isEmpty() || exercisePath.isEmpty())
+        return false;
+    return QFileInfo(soundPath).absolutePath() == QFileInfo(exercisePath).absolutePath();
 }
 
 } // namespace pruvel

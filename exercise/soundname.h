@@ -17,4 +17,9 @@ QString sentenceSoundPath(const QString &exercisePath, int n);
 // never remove an exercise or any other file.
 bool isSentenceSoundPath(const QString &path);
 
+// True when the sound file is in the exercise's own folder. A name of fewer than four
+// characters after its folder ("a.b") forms sound names in the folder above, where keeping
+// or deleting a recording would touch files of another exercise.
+bool isBesideExercise(const QString &soundPath, const QString &exercisePath);
+
 } // namespace pruvel

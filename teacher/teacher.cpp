@@ -41,4 +41,58 @@ QString closeQuestion(bool unsavedExercise, bool unsavedRecording)
     return lost.join(QLatin1Char('\n')) + QStringLiteral("\n\nVols sortir igualment?");
 }
 
+QString unkeptTakeQuestion(const QString &soundPath)
+{
+    return QStringLiteral("L'enregistrament per a %1 encara no s'ha desat.\n\n"
+                          "Vols desar-lo abans de continuar?")
+        .arg(QDir::toNativeSeparators(soundPath));
+}
+
+QString emptySaveQuestion(const QString &path)
+{
+    return QStringLiteral("Totes les caselles de les frases són buides, però el pruvel %1 té "
+                          "frases.\n\nSi el deses, es quedarà sense frases. "
+                          "Vols desar-lo igualment?")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString shortNameMessage(const QString &exercisePath)
+{
+    return QStringLiteral("El nom del pruvel %1 és massa curt: els enregistraments de les "
+                          "frases anirien a una altra carpeta. No s'ha desat ni esborrat cap "
+                          "enregistrament.\n\nDesa el pruvel amb un nom més llarg, per "
+                          "exemple «ocells.pvl».")
+        .arg(QDir::toNativeSeparators(exercisePath));
+}
+
+QString leaveAnswer()
+{
+    return QStringLiteral("Surt");
+}
+
+QString stayAnswer()
+{
+    return QStringLiteral("Continua");
+}
+
+QString keepTakeAnswer()
+{
+    return QStringLiteral("Desa'l");
+}
+
+QString discardTakeAnswer()
+{
+    return QStringLiteral("Descarta'l");
+}
+
+QString saveAnywayAnswer()
+{
+    return QStringLiteral("Desa");
+}
+
+QString cancelAnswer()
+{
+    return QStringLiteral("Cancel·la");
+}
+
 } // namespace pruvel

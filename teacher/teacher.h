@@ -16,6 +16,27 @@ QString saveFailedMessage(const QString &path, const QString &reason);
 QString recordingNotSavedMessage(const QString &path, const QString &reason);
 
 // What closing the window now would lose, as a question to the teacher; empty when nothing.
+// Its answers are leaveAnswer() and stayAnswer().
 QString closeQuestion(bool unsavedExercise, bool unsavedRecording);
+
+// Asked before a listen click or a new exercise would throw away a recording that was not
+// kept; its answers are keepTakeAnswer(), discardTakeAnswer() and cancelAnswer().
+QString unkeptTakeQuestion(const QString &soundPath);
+
+// Asked before saving with every sentence box empty over a file that holds sentences; its
+// answers are saveAnywayAnswer() and cancelAnswer().
+QString emptySaveQuestion(const QString &path);
+
+// Tells the teacher that an exercise name too short for its recordings to stay in its folder
+// keeps "oK" and "h" from acting.
+QString shortNameMessage(const QString &exercisePath);
+
+// The answers that the window's questions offer; the last one of each question backs out.
+QString leaveAnswer();
+QString stayAnswer();
+QString keepTakeAnswer();
+QString discardTakeAnswer();
+QString saveAnywayAnswer();
+QString cancelAnswer();
 
 } // namespace pruvel

@@ -297,12 +297,39 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 
+    // Saving must not wait on a FIFO nor put a file in its place.
+    void writeOverFifoFails()
+    {
+#ifdef Q_OS_LINUX
+        const QString path = m_dir.filePath("pipe-out.pvl");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QString error;
+        QVERIFY(!writeExercise(path, sampleLines(), &error));
+        QVERIFY(!error.isEmpty());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+#else
+        QSKIP("needs FIFOs");
+#endif
+    }
+
     // A write that runs out of room half way must leave the old file exactly as it was.
     // The file-size limit makes the write fail even for root.
+    void failedWriteLeavesOldFileUntouched_data()
+    {
+        QTest::addColumn<EarlierVersion>("earlier");
+        QTest::newRow("replaced") << EarlierVersion::Replace;
+        QTest::newRow("to the trash") << EarlierVersion::MoveToTrash;
+    }
     void failedWriteLeavesOldFileUntouched()
     {
 #ifdef Q_OS_LINUX
+        QFETCH(EarlierVersion, earlier);
         QTemporaryDir dir;
+        // Any trash is the test's own.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("share")));
+        QVERIFY(QDir(dir.path()).mkdir("share"));
         QVERIFY(dir.isValid());
         const QString path = dir.filePath("old.pvl");
         const QByteArray old = encodeExercise(sampleLines());
@@ -321,7 +348,7 @@ private slots:
         small.rlim_cur = 100;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         QString error;
-        const bool ok = writeExercise(path, lines, &error);
+        const bool ok = writeExercise(path, lines, &error, earlier);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
 
@@ -329,7 +356,8 @@ private slots:
         QCOMPARE(error, QStringLiteral("el disc és ple"));
         QCOMPARE(fileBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{"old.pvl"});
+                 (QStringList{"old.pvl", "share"}));
+        QVERIFY(QDir(dir.filePath("share")).isEmpty());
 #else
         QSKIP("needs a per-process file size limit");
 #endif
@@ -518,6 +546,41 @@ private slots:
             QVERIFY(line.isEmpty());
     }
 
+    // Opening a FIFO for reading waits for a writer, and a device may never end: the
+    // reader must neither open them nor wait, and reads them as a file it cannot open.
+    void specialFilesReadAsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to a fifo") << "link to fifo";
+        QTest::newRow("endless device") << "device";
+    }
+    void specialFilesReadAsNothing()
+    {
+#ifdef Q_OS_LINUX
+        QFETCH(QString, kind);
+        const QString fifo = m_dir.filePath(QStringLiteral("pipe-%1.pvl").arg(QTest::currentDataTag()));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QString path = fifo;
+        if (kind == "link to fifo") {
+            path = fifo + ".link";
+            QVERIFY(QFile::link(fifo, path));
+        } else if (kind == "device") {
+            path = QStringLiteral("/dev/zero");
+        }
+        const ExerciseRead read = readExercise(path);
+        QCOMPARE(read.linesRead, 0);
+        for (const QString &line : read.lines)
+            QVERIFY(line.isEmpty());
+        // A link to a regular file is read as the file.
+        const QString real = writeBytes("real.pvl", "T\r\na\r\n");
+        QVERIFY(QFile::link(real, m_dir.filePath("real-link.pvl")) || QFile::exists(m_dir.filePath("real-link.pvl")));
+        QCOMPARE(readExercise(m_dir.filePath("real-link.pvl")).lines[1], QStringLiteral("a"));
+#else
+        QSKIP("needs FIFOs");
+#endif
+    }
+
     // A CR LF pair is one terminator wherever it falls in the file.
     void crLfAtAnyOffsetIsOneTerminator_data()
     {
@@ -700,6 +763,28 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, accepted);
         QCOMPARE(pruvel::isSentenceSoundPath(path), accepted);
+    }
+
+    void isBesideExercise_data()
+    {
+        QTest::addColumn<QString>("exercise");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("usual") << "/x/lesson/animals.pvl" << true;
+        QTest::newRow("four characters") << "/x/lesson/casa" << true;
+        QTest::newRow("three characters") << "/x/lesson/a.b" << false;
+        QTest::newRow("one character") << "/x/lesson/a" << false;
+        QTest::newRow("three, no dot") << "/x/abc" << false;
+        QTest::newRow("relative, long") << "lesson/ocells.pvl" << true;
+        QTest::newRow("relative, short") << "lesson/a.b" << false;
+    }
+    void isBesideExercise()
+    {
+        QFETCH(QString, exercise);
+        QFETCH(bool, beside);
+        for (int n = 1; n <= kSentences; ++n)
+            QCOMPARE(pruvel::isBesideExercise(pruvel::sentenceSoundPath(exercise, n), exercise),
+                     beside);
+        QVERIFY(!pruvel::isBesideExercise(QString(), exercise));
     }
 
     // --- file dialog ---

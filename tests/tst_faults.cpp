@@ -1,45 +1,26 @@
 // Faults while the teacher saves: a full disk and a folder that has become read-only must
 // leave the earlier exercise and recordings as they were, and the teacher must be told.
-#include "soundtestsupport.h"
-#include "windowtest.h"
+#include "recordingtest.h"
 
-#include "mmcontrol.h"
-
-#include <QAbstractButton>
+#include "teacher.h"
 
 using namespace testing;
 using namespace soundtest;
 
-class FaultsTest : public QObject, private WindowFixture
+class FaultsTest : public QObject, private RecordingFixture
 {
     Q_OBJECT
 
   private:
-    QStringList messages;
-    FakeIn *mic = nullptr;
     std::unique_ptr<ScratchMount> disk;
 
     QString onDisk(const QString &name) const { return file("disk/" + name); }
 
-    void press(const char *transportButton)
-    {
-        auto *b = w->MMControl1->findChild<QAbstractButton *>(QString::fromLatin1(transportButton));
-        QVERIFY(b && b->isEnabled());
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-
     // The teacher records `seconds` of tone for sentence 1 and keeps it with "oK".
     void recordSentence1(double seconds, double hz)
     {
-        QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
-        // The fake sound card never finishes playing an earlier recording: stop it first.
-        if (w->MMControl1->device()->state() == pruvel::WaveAudioDevice::State::Playing)
-            press("stopButton");
-        press("recordButton");
-        mic->say(tone(hz, mic->inRate, 1, qint64(seconds * mic->inRate)));
-        QTest::qWait(100);
-        press("stopButton");
-        QTest::mouseClick(w->Command4, Qt::LeftButton);
+        record(1, hz, seconds);
+        keep();
     }
 
     void saveExercise(const QString &sentence)
@@ -53,11 +34,7 @@ class FaultsTest : public QObject, private WindowFixture
   private slots:
     void init()
     {
-        auto in = std::make_unique<FakeIn>();
-        mic = in.get();
-        setUp(std::make_unique<FakeOut>(), std::move(in));
-        messages.clear();
-        w->showMessage = [this](const QString &text) { messages << text; };
+        setUpRecording();
         disk = std::make_unique<ScratchMount>(file("disk"), "256k");
         if (!disk->mounted())
             QSKIP("mounting a scratch file system needs root");
@@ -71,6 +48,7 @@ class FaultsTest : public QObject, private WindowFixture
     void fullDiskKeepsEarlierWork();
     void readOnlyFolderKeepsEarlierRecording();
     void closingAsksBeforeLosingATake();
+    void listenKeepsATakeOnlyWhereItCan();
 };
 
 void FaultsTest::fullDiskKeepsEarlierWork()
@@ -117,22 +95,34 @@ void FaultsTest::readOnlyFolderKeepsEarlierRecording()
 
 void FaultsTest::closingAsksBeforeLosingATake()
 {
-    QStringList questions;
-    w->confirmClose = [&](const QString &question) {
-        questions << question;
-        return false;
-    };
     saveExercise("Frase");
-    QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
-    press("recordButton");
-    mic->say(tone(440, mic->inRate, 1, mic->inRate / 2));
-    QTest::qWait(100);
-    press("stopButton");
+    record(1, 440, 0.5);
     QVERIFY(!w->close());
     QCOMPARE(questions, QStringList{"L'últim enregistrament no s'ha desat.\n\nVols sortir igualment?"});
     QTest::mouseClick(w->Command4, Qt::LeftButton);
     QVERIFY(w->close());
     QCOMPARE(questions.size(), 1);
+}
+
+// Keeping a take on the way to another sentence can fail like "oK": the teacher is told, the
+// click does nothing, and the take is still held.
+void FaultsTest::listenKeepsATakeOnlyWhereItCan()
+{
+    saveExercise("Frase");
+    recordSentence1(0.5, 440);
+    const QByteArray recording = readBytes(onDisk("ex1.wav"));
+    QVERIFY(disk->makeReadOnly());
+    record(1, 880, 0.5);
+    const int ajudes = w->state().ajudes;
+    replies.push_back(pruvel::keepTakeAnswer());
+    QTest::mouseClick(listen(*w, 2), Qt::LeftButton);
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.last().startsWith("No s'ha pogut desar l'enregistrament"));
+    QCOMPARE(readBytes(onDisk("ex1.wav")), recording);
+    QCOMPARE(w->state().ajudes, ajudes);
+    QCOMPARE(w->state().fitxerwav, onDisk("ex1.wav"));
+    QVERIFY(w->MMControl1->device()->hasUnsavedTake());
 }
 
 QTEST_MAIN(FaultsTest)

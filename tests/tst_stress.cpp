@@ -44,6 +44,7 @@ class StressTest : public QObject, private WindowFixture
 private:
     std::mt19937 rng;
     QStringList messages;
+    QString lastAnswer;      // to the window's last question
     QStringList exercises;   // what the open dialog may be answered with
     QString dialogFile;      // the dialog's name: the last path confirmed to it
     int attemptAjudes = 0;   // counters seen so far in this attempt
@@ -133,6 +134,15 @@ private slots:
         setUp();
         messages.clear();
         w->showMessage = [this](const QString &text) { messages << text; };
+        // A recording not kept is thrown away, as a listen click always did; saving no
+        // sentences over a file that holds some gets either answer.
+        w->ask = [this](const QString &question, const QStringList &answers) {
+            questions << question;
+            lastAnswer = answers.contains(pruvel::discardTakeAnswer())
+                             ? pruvel::discardTakeAnswer()
+                             : answers.at(pick(int(answers.size())));
+            return lastAnswer;
+        };
         writeFixtures();
         dialogFile.clear();
         attemptAjudes = attemptEncerts = 0;
@@ -451,8 +461,14 @@ void StressTest::saveEvent()
     for (int n = 1; n <= 10; ++n)
         lines[size_t(n)] = box(*w, n)->text();
     const QString before = s().fitxer;
+    const QByteArray onDisk = path.isEmpty() ? QByteArray() : readBytes(path);
     const auto messagesBefore = messages.size();
+    // Saving no sentences over a file that holds some asks first.
+    const bool asks = wasTeacher && choice < 2 && !pruvel::holdsSentences(lines) &&
+                      pruvel::holdsSentences(pruvel::readExercise(path).lines);
+    const auto questionsBefore = questions.size();
     QVERIFY(clickAt(w->Command2));
+    QCOMPARE(questions.size() > questionsBefore, asks);
     // The dialog shows exactly in teacher mode, and takes the answer queued for it.
     QVERIFY(chooser->answers.empty());
     if (!wasTeacher) {
@@ -461,9 +477,15 @@ void StressTest::saveEvent()
     }
     ++did[choice < 2 ? "save" : choice == 2 ? "save failed" : "save cancelled"];
     QVERIFY(w->codi->text().isEmpty());
-    if (choice < 2) {
-        // Only a save that succeeds changes the dialog's name.
+    // A confirmed name stays the dialog's, unless the write itself failed.
+    if (choice < 2)
         dialogFile = path;
+    if (asks && lastAnswer != pruvel::saveAnywayAnswer()) {
+        ++did["save of no sentences cancelled"];
+        QCOMPARE(s().fitxer, before);
+        QCOMPARE(readBytes(path), onDisk);
+        QCOMPARE(messages.size(), messagesBefore);
+    } else if (choice < 2) {
         QCOMPARE(s().fitxer, path);
         QCOMPARE(readBytes(path), pruvel::encodeExercise(lines));
         QCOMPARE(messages.size(), messagesBefore);

@@ -5,16 +5,22 @@
 
 #include "codepage.h"
 #include "mmcontrol.h"
+#include "teacher.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace testing;
 using pruvel::Form1;
@@ -79,6 +85,10 @@ private slots:
     void savesWhereTheFolderTakesNoNewFiles();
     void pastedLinesKeepTheFileElevenLines_data();
     void pastedLinesKeepTheFileElevenLines();
+    void savingOverAnExerciseKeepsTheEarlierInTheTrash_data();
+    void savingOverAnExerciseKeepsTheEarlierInTheTrash();
+    void savingNoSentencesOverSentencesAsks_data();
+    void savingNoSentencesOverSentencesAsks();
     void teacherPeekKeepsTheText();
     void teacherMatchLocks();
     void listenAfterSaveNamesTheSavedFile();
@@ -87,6 +97,8 @@ private slots:
     void resetHidesRecordingControls();
 
     void closingAsksBeforeLosingSentences();
+    void questionBoxGivesTheAnswerChosen_data();
+    void questionBoxGivesTheAnswerChosen();
     void fullText_data();
     void fullText();
     void fullTextShowsTheFileAsItIsNow();
@@ -242,6 +254,7 @@ void TeacherModeTest::failedSaveKeepsEverything_data()
         << "through-file" << "no s'ha trobat el fitxer o la carpeta";
     QTest::newRow("target is a folder") << "folder" << "el nom és el d'una carpeta";
     QTest::newRow("read-only file system") << "read-only" << "la carpeta és només de lectura";
+    QTest::newRow("target is a fifo") << "fifo" << "el nom no és el d'un fitxer corrent";
 }
 
 void TeacherModeTest::failedSaveKeepsEverything()
@@ -259,6 +272,9 @@ void TeacherModeTest::failedSaveKeepsEverything()
     } else if (how == "folder") {
         target = file("carpeta.pvl");
         QVERIFY(QDir().mkpath(target));
+    } else if (how == "fifo") {
+        target = file("pipe.pvl");
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
     } else {
         mount = std::make_unique<ScratchMount>(file("ro"));
         if (!mount->mounted())
@@ -276,6 +292,8 @@ void TeacherModeTest::failedSaveKeepsEverything()
     QCOMPARE(readBytes(earlier), before);
     if (how == "read-only")
         QCOMPARE(readBytes(target), before);
+    if (how == "fifo")
+        QVERIFY(!QFileInfo(target).isFile());
     // Every word of the message is Catalan, the reason included.
     QCOMPARE(messages, QStringList{"No s'ha pogut desar el pruvel a " + target + ".\n\n(" +
                                    reason + ")"});
@@ -393,6 +411,88 @@ void TeacherModeTest::pastedLinesKeepTheFileElevenLines()
     }
 }
 
+void TeacherModeTest::savingOverAnExerciseKeepsTheEarlierInTheTrash_data()
+{
+    QTest::addColumn<bool>("hasTrash");
+    QTest::newRow("desktop with a trash") << true;
+    QTest::newRow("no trash can be made") << false;
+}
+
+void TeacherModeTest::savingOverAnExerciseKeepsTheEarlierInTheTrash()
+{
+    QFETCH(bool, hasTrash);
+    if (!hasTrash) {
+        writeBytes(file("plain"), "not a folder");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(file("plain/share")));
+    }
+    open({"Vell", "a", "b", "", "", "", "", "", "", "", ""});
+    const QByteArray first = readBytes(file("ex.pvl"));
+    for (const char *sentence : {"segona", "tercera"}) {
+        enterTeacherMode();
+        QTest::keyClicks(box(*w, 1), sentence);
+        chooser->confirm(file("ex.pvl"));
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+    }
+    const QByteArray second = exerciseBytes({"Vell", "segona", "", "", "", "", "", "", "", "", ""});
+    QCOMPARE(readBytes(file("ex.pvl")),
+             exerciseBytes({"Vell", "tercera", "", "", "", "", "", "", "", "", ""}));
+    QVERIFY(messages.isEmpty());
+
+    QDir trash(file("share/Trash"));
+    if (!hasTrash) {
+        QVERIFY(!trash.exists());
+        return;
+    }
+    QList<QByteArray> kept;
+    for (const QString &name : QDir(trash.filePath("files")).entryList(QDir::Files))
+        kept << readBytes(trash.filePath("files/" + name));
+    std::sort(kept.begin(), kept.end());
+    QList<QByteArray> expected{first, second};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(kept, expected);
+    QCOMPARE(QDir(trash.filePath("info")).entryList(QDir::Files).size(), 2);
+}
+
+void TeacherModeTest::savingNoSentencesOverSentencesAsks_data()
+{
+    QTest::addColumn<QByteArray>("onDisk"); // null: no file there yet
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asked");
+
+    const QByteArray sentences = exerciseBytes({"T", "", "", "c", "", "", "", "", "", "", ""});
+    QTest::newRow("sentences, saved anyway") << sentences << pruvel::saveAnywayAnswer() << true;
+    QTest::newRow("sentences, cancelled") << sentences << pruvel::cancelAnswer() << true;
+    QTest::newRow("sentences, closed") << sentences << QString() << true;
+    QTest::newRow("title only") << exerciseBytes({"T", "", "", "", "", "", "", "", "", "", ""})
+                                << QString() << false;
+    QTest::newRow("new file") << QByteArray() << QString() << false;
+}
+
+void TeacherModeTest::savingNoSentencesOverSentencesAsks()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    const QString target = file("desti.pvl");
+    if (!onDisk.isNull())
+        writeBytes(target, onDisk);
+    // Teacher mode empties the boxes; only the title is corrected.
+    enterTeacherMode();
+    w->titol->setText("Nou");
+    replies.push_back(answer);
+    chooser->confirm(target);
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+
+    QCOMPARE(questions, asked ? QStringList{pruvel::emptySaveQuestion(target)} : QStringList());
+    const bool written = !asked || answer == pruvel::saveAnywayAnswer();
+    QCOMPARE(readBytes(target),
+             written ? QByteArray("Nou") + QByteArray("\r\n").repeated(11) : onDisk);
+    QCOMPARE(w->state().fitxer, written ? target : QString());
+    QCOMPARE(w->codi->text(), QString());
+    QCOMPARE(recordingControls(), Shown);
+    QVERIFY(messages.isEmpty());
+}
+
 void TeacherModeTest::teacherPeekKeepsTheText()
 {
     // With no exercise open the stored sentence is empty: a single blank stays.
@@ -474,12 +574,6 @@ void TeacherModeTest::resetHidesRecordingControls()
 
 void TeacherModeTest::closingAsksBeforeLosingSentences()
 {
-    QStringList questions;
-    bool answer = false;
-    w->confirmClose = [&](const QString &question) {
-        questions << question;
-        return answer;
-    };
     // A student's answers are not the teacher's work: nothing to ask.
     open({"T", "a", "", "", "", "", "", "", "", "", ""});
     QTest::keyClicks(box(*w, 1), "b");
@@ -502,9 +596,44 @@ void TeacherModeTest::closingAsksBeforeLosingSentences()
     // Answering "leave" closes all the same.
     w->show();
     QTest::keyClicks(box(*w, 3), "Una altra");
-    answer = true;
+    replies.push_back(pruvel::leaveAnswer());
     QVERIFY(w->close());
     QCOMPARE(questions.size(), 2);
+}
+
+void TeacherModeTest::questionBoxGivesTheAnswerChosen_data()
+{
+    QTest::addColumn<int>("key"); // 0: a click on the answer
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("first") << 0 << pruvel::keepTakeAnswer();
+    QTest::newRow("middle") << 0 << pruvel::discardTakeAnswer();
+    QTest::newRow("last") << 0 << pruvel::cancelAnswer();
+    QTest::newRow("Esc backs out") << int(Qt::Key_Escape) << pruvel::cancelAnswer();
+    QTest::newRow("Enter backs out") << int(Qt::Key_Return) << pruvel::cancelAnswer();
+}
+
+// The window's own question box, not the tests' script.
+void TeacherModeTest::questionBoxGivesTheAnswerChosen()
+{
+    QFETCH(int, key);
+    QFETCH(QString, answer);
+    Form1 window;
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answering.stop();
+        if (key)
+            QTest::keyClick(box, Qt::Key(key));
+        for (QAbstractButton *b : box->buttons())
+            if (!key && b->text() == answer)
+                b->click();
+    });
+    answering.start(10);
+    const QStringList answers{pruvel::keepTakeAnswer(), pruvel::discardTakeAnswer(),
+                              pruvel::cancelAnswer()};
+    QCOMPARE(window.ask(pruvel::unkeptTakeQuestion("/x/ex1.wav"), answers), answer);
 }
 
 void TeacherModeTest::fullText_data()

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace testing;
 using pruvel::Form1;
 
@@ -57,6 +59,7 @@ private slots:
     void lineEnds();
     void notAnExerciseFile_data();
     void notAnExerciseFile();
+    void fifoReadsAsAFailedRead();
     void openingRestartsAnAttempt();
 
     void typingLocksOnTheCompletingKey();
@@ -385,6 +388,34 @@ void WindowTest::notAnExerciseFile()
     // The window goes on working.
     open({"T", "a", "", "", "", "", "", "", "", "", ""});
     QCOMPARE(w->state().frases, 1);
+}
+
+// A FIFO chosen as an exercise, or put where the open exercise was, must not make the
+// window wait for a writer: it reads as a file that cannot be opened.
+void WindowTest::fifoReadsAsAFailedRead()
+{
+    const QString fifo = file("pipe.pvl");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    open({"T", "a", "b", "", "", "", "", "", "", "", ""});
+    openPath(fifo);
+    QCOMPARE(w->state().fitxer, fifo);
+    QCOMPARE(w->titol->text(), QString());
+    QCOMPARE(w->state().frases, 0);
+
+    open({"T", "a", "", "", "", "", "", "", "", "", ""});
+    QTest::keyClicks(box(*w, 1), "a");
+    tick();
+    QVERIFY(QFile::remove(file("ex.pvl")));
+    QCOMPARE(::mkfifo(QFile::encodeName(file("ex.pvl")).constData(), 0600), 0);
+    QTest::mouseClick(w->Command6, Qt::LeftButton);
+    QCOMPARE(w->Label6->text(), " " + QString("\n\r").repeated(11));
+
+    // Nor does a FIFO under a sentence's sound name hold up a listen click.
+    open({"T", "a", "", "", "", "", "", "", "", "", ""}, "so.pvl");
+    QCOMPARE(::mkfifo(QFile::encodeName(file("so1.wav")).constData(), 0600), 0);
+    QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
+    QCOMPARE(w->state().ajudes, 1);
+    QCOMPARE(w->state().fitxerwav, file("so1.wav"));
 }
 
 void WindowTest::openingRestartsAnAttempt()

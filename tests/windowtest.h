@@ -138,13 +138,32 @@ struct WindowFixture {
     std::unique_ptr<pruvel::Form1> w;
     std::unique_ptr<ScriptedChooser> chooser;
     std::unique_ptr<QTemporaryDir> dir;
+    // The questions the window asked, and the answers to give in turn; with none queued a
+    // question is backed out of, as Esc would.
+    QStringList questions;
+    std::deque<QString> replies;
 
     void setUp(std::unique_ptr<pruvel::SoundOut> out = nullptr,
                std::unique_ptr<pruvel::SoundIn> in = nullptr)
     {
         dir = std::make_unique<QTemporaryDir>();
+        // Saving over an exercise moves the earlier one to the desktop's trash: the test's
+        // own, on the same disk as its files.
+        qputenv("HOME", QFile::encodeName(dir->path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir->filePath("share")));
+        QDir(dir->path()).mkdir("share");
         w = std::make_unique<pruvel::Form1>(std::move(out), std::move(in));
         chooser = std::make_unique<ScriptedChooser>(*w);
+        questions.clear();
+        replies.clear();
+        w->ask = [this](const QString &question, const QStringList &answers) {
+            questions << question;
+            if (replies.empty())
+                return answers.last();
+            const QString reply = replies.front();
+            replies.pop_front();
+            return reply;
+        };
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }

@@ -1,0 +1,58 @@
+#pragma once
+
+// The window with fake sound cards, for the tests of the teacher's recordings.
+
+#include "soundtestsupport.h"
+#include "windowtest.h"
+
+#include "mmcontrol.h"
+
+#include <QAbstractButton>
+
+namespace testing
+{
+
+struct RecordingFixture : WindowFixture {
+    QStringList messages;
+    soundtest::FakeIn *mic = nullptr;
+
+    void setUpRecording()
+    {
+        auto in = std::make_unique<soundtest::FakeIn>();
+        mic = in.get();
+        setUp(std::make_unique<soundtest::FakeOut>(), std::move(in));
+        messages.clear();
+        w->showMessage = [this](const QString &text) { messages << text; };
+    }
+
+    QAbstractButton *transport(const char *name) const
+    {
+        return w->MMControl1->findChild<QAbstractButton *>(QString::fromLatin1(name));
+    }
+    void press(const char *name)
+    {
+        QAbstractButton *b = transport(name);
+        QVERIFY(b && b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // Selects sentence n and records `seconds` of tone for it, without keeping it; `stop`
+    // ends the take.
+    void record(int n, double hz, double seconds = 0.25, bool stop = true)
+    {
+        QTest::mouseClick(listen(*w, n), Qt::LeftButton);
+        // The fake sound card never finishes playing: stop it first.
+        if (w->MMControl1->device()->state() == pruvel::WaveAudioDevice::State::Playing)
+            press("stopButton");
+        press("recordButton");
+        mic->say(soundtest::tone(hz, mic->inRate, 1, qint64(seconds * mic->inRate)));
+        QTest::qWait(100);
+        if (stop)
+            press("stopButton");
+        QVERIFY(w->MMControl1->device()->hasUnsavedTake());
+    }
+    // "oK"
+    void keep() { QTest::mouseClick(w->Command4, Qt::LeftButton); }
+};
+
+} // namespace testing
