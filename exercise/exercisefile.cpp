@@ -12,15 +12,17 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace pruvel {
+namespace pruvel
+{
 
-namespace {
+namespace
+{
 
 // Reads the file in chunks and splits it into lines without ever holding more than one
 // bounded line, so a binary or endless file costs little memory and time.
 class LineScanner
 {
-public:
+  public:
     explicit LineScanner(QFile &file) : m_file(file) {}
 
     // False at the end of the data (or of the scan budget) with nothing left to return.
@@ -45,7 +47,7 @@ public:
         }
     }
 
-private:
+  private:
     bool refill()
     {
         m_buf.clear();
@@ -64,8 +66,8 @@ private:
     qint64 m_scanned = 0;
 };
 
-// Moves the file to the trash and returns where it went; empty when it stays, for there is
-// nothing there, a link (whose target is what the save replaces), or no trash.
+} // namespace
+
 QString moveToTrash(const QString &path)
 {
     const QFileInfo info(path);
@@ -75,7 +77,6 @@ QString moveToTrash(const QString &path)
     return {};
 }
 
-// Puts a file moved to the trash back in its place, with its entry in the trash's index.
 void takeBackFromTrash(const QString &inTrash, const QString &path)
 {
     if (!QFile::rename(inTrash, path))
@@ -84,8 +85,6 @@ void takeBackFromTrash(const QString &inTrash, const QString &path)
     QFile::remove(moved.dir().filePath(QStringLiteral("../info/") + moved.fileName() +
                                        QStringLiteral(".trashinfo")));
 }
-
-} // namespace
 
 ExerciseRead readExercise(const QString &path)
 {
@@ -138,7 +137,8 @@ QString firstLine(const QString &text)
     return text;
 }
 
-namespace {
+namespace
+{
 
 // The errno of the call that failed; a failure Qt found by itself leaves none.
 int failureErrno()

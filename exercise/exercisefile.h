@@ -4,7 +4,8 @@
 
 #include <array>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // An exercise file: eleven lines (the title, then sentences 1 to 10), each ended by CR LF.
 constexpr int kExerciseLines = 11;
@@ -18,8 +19,8 @@ constexpr qint64 kMaxScanBytes = 1024 * 1024;
 using ExerciseLines = std::array<QString, kExerciseLines>;
 
 struct ExerciseRead {
-    ExerciseLines lines;  // lines that could not be read are empty
-    int linesRead = 0;    // 0 when the file could not be opened
+    ExerciseLines lines; // lines that could not be read are empty
+    int linesRead = 0;   // 0 when the file could not be opened
 };
 
 // Reads the first eleven lines. A line ends at CR or CR LF (a lone LF is kept as text);
@@ -51,5 +52,12 @@ QString firstLine(const QString &text);
 // the desktop has a trash for that folder; elsewhere it is replaced.
 bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error = nullptr,
                    EarlierVersion earlier = EarlierVersion::Replace);
+
+// Moves the file to the desktop's trash and returns where it went; empty when it stays, for
+// there is nothing there, a link (whose target is what a save replaces), or no trash for it.
+QString moveToTrash(const QString &path);
+
+// Puts a file moved to the trash back in its place, with its entry in the trash's index.
+void takeBackFromTrash(const QString &inTrash, const QString &path);
 
 } // namespace pruvel
