@@ -20,8 +20,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-namespace pruvel
-{
+namespace pruvel {
 
 class AnswerBox;
 class ClickLabel;
@@ -35,7 +34,7 @@ class TeacherMarks;
 class Form1 : public QWidget
 {
     Q_OBJECT
-  public:
+public:
     // Null sound output or input means the sound card's; tests pass fakes.
     explicit Form1(std::unique_ptr<SoundOut> soundOut = nullptr,
                    std::unique_ptr<SoundIn> soundIn = nullptr, QWidget *parent = nullptr);
@@ -85,7 +84,7 @@ class Form1 : public QWidget
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
-  private:
+private:
     void createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundIn);
     void connectHandlers();
     void describeControls();
@@ -145,7 +144,7 @@ class Form1 : public QWidget
     double m_recordingSeconds = -1;
     LevelMeter m_level;
 
-  public:
+public:
     // Controls, as the rest of the program and the tests know them.
     std::array<AnswerBox *, 10> Text{};
     std::array<QPushButton *, 10> wavButtons{};

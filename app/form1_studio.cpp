@@ -17,11 +17,9 @@
 #include <QPainter>
 #include <QProgressBar>
 
-namespace pruvel
-{
+namespace pruvel {
 
-namespace
-{
+namespace {
 
 int px(int twips)
 {
@@ -31,7 +29,7 @@ int px(int twips)
 // Calls back when a button is released under the mouse, even while it is disabled.
 class ReleaseWatcher : public QObject
 {
-  public:
+public:
     ReleaseWatcher(QWidget *watched, std::function<void()> released)
         : QObject(watched), m_released(std::move(released))
     {
@@ -47,7 +45,7 @@ class ReleaseWatcher : public QObject
         return false;
     }
 
-  private:
+private:
     std::function<void()> m_released;
 };
 

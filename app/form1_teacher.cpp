@@ -13,8 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
-namespace pruvel
-{
+namespace pruvel {
 
 bool Form1::isTeacherMode() const
 {
@@ -180,7 +179,8 @@ void Form1::noteTeacherEdit()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    const QString question = closeQuestion(m_unsavedEdits, MMControl1->device()->hasUnsavedTake());
+    const QString question =
+        closeQuestion(m_unsavedEdits, MMControl1->device()->hasUnsavedTake());
     if (!question.isEmpty() && ask(question, {leaveAnswer(), stayAnswer()}) != leaveAnswer()) {
         event->ignore();
         return;

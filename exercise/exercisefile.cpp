@@ -12,17 +12,15 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace pruvel
-{
+namespace pruvel {
 
-namespace
-{
+namespace {
 
 // Reads the file in chunks and splits it into lines without ever holding more than one
 // bounded line, so a binary or endless file costs little memory and time.
 class LineScanner
 {
-  public:
+public:
     explicit LineScanner(QFile &file) : m_file(file) {}
 
     // False at the end of the data (or of the scan budget) with nothing left to return.
@@ -47,7 +45,7 @@ class LineScanner
         }
     }
 
-  private:
+private:
     bool refill()
     {
         m_buf.clear();
@@ -137,8 +135,7 @@ QString firstLine(const QString &text)
     return text;
 }
 
-namespace
-{
+namespace {
 
 // The errno of the call that failed; a failure Qt found by itself leaves none.
 int failureErrno()

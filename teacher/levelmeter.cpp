@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pruvel
-{
+namespace pruvel {
 
 void LevelMeter::reset()
 {

@@ -3,16 +3,14 @@
 #include <QLocale>
 #include <QStringList>
 
-namespace pruvel
-{
+namespace pruvel {
 
 QString secondsText(double seconds)
 {
     return QLocale(QLocale::Catalan).toString(seconds, 'f', 1) + QStringLiteral(" s");
 }
 
-namespace
-{
+namespace {
 
 QString deviceText(RecordingFacts::Device device)
 {

@@ -14,8 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace
-{
+namespace {
 
 void save(QWidget &w, const QDir &out, const QString &name)
 {

@@ -15,8 +15,7 @@ using Event = RecordingFacts::Event;
 
 Q_DECLARE_METATYPE(RecordingFacts)
 
-namespace
-{
+namespace {
 
 constexpr int kRate = 44100;
 
