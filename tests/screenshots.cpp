@@ -27,6 +27,9 @@ void save(QWidget &w, const QDir &out, const QString &name)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QTemporaryDir home;
+    // A replaced recording goes to the trash: this run's own, not the desktop's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     QDir().mkpath(out.path());
     QTemporaryDir work;
