@@ -143,6 +143,9 @@ private:
     QString m_recordingDetail;
     double m_recordingSeconds = -1;
     LevelMeter m_level;
+    // How far into the held sound the meter has shown, and what moves it while playing.
+    qint64 m_meterFed = 0;
+    QTimer *m_meterTimer = nullptr;
 
 public:
     // Controls, as the rest of the program and the tests know them.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace pruvel {
 
@@ -132,15 +133,38 @@ void Form1::createStudio()
     }
 
     WaveAudioDevice *device = MMControl1->device();
-    connect(device, &WaveAudioDevice::stateChanged, this, [this](WaveAudioDevice::State s) {
+    // The meter shows the sound that has come in, or been played, since it last looked.
+    m_meterTimer = new QTimer(this);
+    m_meterTimer->setInterval(40);
+    const auto meterCatchUp = [this, device] {
+        const Sound &sound = device->sound();
+        const qint64 upTo = device->state() == WaveAudioDevice::State::Recording
+                                ? device->length()
+                                : device->position();
+        if (upTo < m_meterFed)
+            m_meterFed = upTo;
+        showLevel(sound.samples.data() + m_meterFed * sound.channels, upTo - m_meterFed,
+                  sound.channels, sound.rate);
+        m_meterFed = upTo;
+    };
+    connect(m_meterTimer, &QTimer::timeout, this, meterCatchUp);
+    connect(device, &WaveAudioDevice::stateChanged, this, [this, device](WaveAudioDevice::State s) {
         m_recordingEvent = RecordingFacts::Event::None;
-        if (s != WaveAudioDevice::State::Playing && s != WaveAudioDevice::State::Recording) {
+        const bool moving =
+            s == WaveAudioDevice::State::Playing || s == WaveAudioDevice::State::Recording;
+        m_meterFed = device->state() == WaveAudioDevice::State::Recording ? 0 : device->position();
+        moving ? m_meterTimer->start() : m_meterTimer->stop();
+        if (!moving) {
             m_level.reset();
             showLevel(nullptr, 0, 1, 1);
         }
         updateRecordingStatus();
     });
-    connect(device, &WaveAudioDevice::soundChanged, this, &Form1::updateRecordingStatus);
+    connect(device, &WaveAudioDevice::soundChanged, this, [this, device, meterCatchUp] {
+        if (device->state() == WaveAudioDevice::State::Recording)
+            meterCatchUp();
+        updateRecordingStatus();
+    });
 
     // Record is off until a listen button selects a sentence; pressing it says so.
     if (auto *record = MMControl1->findChild<QAbstractButton *>("recordButton"))
@@ -187,7 +211,8 @@ void Form1::updateRecordingStatus()
 
 void Form1::showLevel(const float *frames, qint64 count, int channels, int rate)
 {
-    m_level.add(frames, count, channels, rate);
+    if (frames)
+        m_level.add(frames, count, channels, rate);
     levelMeter->setValue(m_level.percent());
     const bool clipping = m_level.clipping();
     if (clipping == (levelMeter->property("clipping").toBool()))

@@ -112,6 +112,29 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
+    void meterFollowsTheMicrophone()
+    {
+        save(file("ex.pvl"));
+        QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
+        press("recordButton");
+        // Peaks of one half are -6 dBFS, nine tenths of the meter's -60 to 0 dBFS.
+        mic->say(tone(440, mic->inRate, 1, mic->inRate / 2, 0.5f));
+        QTest::qWait(120);
+        QVERIFY2(std::abs(w->levelMeter->value() - 90) <= 1,
+                 qPrintable(QString::number(w->levelMeter->value())));
+        QCOMPARE(w->levelMeter->accessibleDescription(), QString("Nivell del so"));
+        // Full scale: the sound was cut off, and the meter says so.
+        mic->say(std::vector<float>(size_t(mic->inRate / 10), 1.0f));
+        QTest::qWait(120);
+        QCOMPARE(w->levelMeter->value(), 100);
+        QCOMPARE(w->levelMeter->accessibleDescription(),
+                 QString("Nivell del so: massa fort, el so es talla"));
+        QCOMPARE(w->levelMeter->palette().color(QPalette::Highlight), QColor(220, 0, 0));
+        press("stopButton");
+        QCOMPARE(w->levelMeter->value(), 0);
+        QCOMPARE(w->levelMeter->accessibleDescription(), QString("Nivell del so"));
+    }
+
     void statusAndMeterLeaveTheTitleAndHeadingClear()
     {
         enterTeacherMode();
