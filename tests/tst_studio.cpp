@@ -237,6 +237,28 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
+    void failedKeepLeavesTheEarlierRecording()
+    {
+        ScratchMount disk(file("disk"));
+        if (!disk.mounted())
+            QSKIP("Needs to mount a small file system of its own (root)");
+        save(file("disk/ex.pvl"));
+        recordAndKeep(1, tone(440, mic->inRate, 1, mic->inRate));
+        const QByteArray first = readBytes(file("disk/ex1.wav"));
+        QVERIFY(!first.isEmpty());
+        disk.fill();
+        recordAndKeep(1, tone(880, mic->inRate, 1, mic->inRate * 4));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(readBytes(file("disk/ex1.wav")), first);
+        // It went to that disk's own trash while the take was written, and came back.
+        QVERIFY(QDir(file("disk/.Trash-0")).exists());
+        QVERIFY(QDir(file("disk/.Trash-0/files")).isEmpty());
+        QVERIFY(QDir(file("disk/.Trash-0/info")).isEmpty());
+        QVERIFY2(status().startsWith(QString::fromUtf8("No s'ha pogut desar la frase 1")),
+                 qPrintable(status()));
+        QVERIFY(w->MMControl1->device()->hasUnsavedTake());
+    }
+
     void listenButtonsShowWhichSentencesHaveARecording()
     {
         writeBytes(file("ex.pvl"), exerciseBytes({"T", "u", "dos", "tres", "", "", "", "", "",
