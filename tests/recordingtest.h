@@ -53,6 +53,28 @@ struct RecordingFixture : WindowFixture {
     }
     // "oK"
     void keep() { QTest::mouseClick(w->Command4, Qt::LeftButton); }
+
+    void enterTeacherMode()
+    {
+        w->codi->clear();
+        QTest::keyClicks(w->codi, "tutor");
+    }
+    // Saves the exercise through the save button; sentence 1 holds `sentence`.
+    void save(const QString &path, const QString &sentence = "Frase")
+    {
+        enterTeacherMode();
+        box(*w, 1)->setText(sentence);
+        chooser->confirm(path);
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+    }
+    // How strongly a sound file holds a tone of `hz`.
+    static double heardAt(const QString &path, double hz)
+    {
+        const soundtest::FileSound s = soundtest::readSound(path);
+        return s.ok ? soundtest::amplitudeAt(s.samples.data(), s.samples.size(), hz,
+                                             s.info.samplerate)
+                    : 0;
+    }
 };
 
 } // namespace testing

@@ -32,18 +32,6 @@ class StudioTest : public QObject, private RecordingFixture
 
 private:
     QString status() const { return w->recordingStatus->text(); }
-    void enterTeacherMode()
-    {
-        w->codi->clear();
-        QTest::keyClicks(w->codi, "tutor");
-    }
-    void save(const QString &path, const QString &sentence = "Frase")
-    {
-        enterTeacherMode();
-        box(*w, 1)->setText(sentence);
-        chooser->confirm(path);
-        QTest::mouseClick(w->Command2, Qt::LeftButton);
-    }
     // Records what the microphone hears for sentence n, stops and keeps it.
     void recordAndKeep(int n, const std::vector<float> &heard)
     {
@@ -301,13 +289,6 @@ private slots:
         chooser->confirm(file("ex.pvl"));
         QTest::mouseClick(w->Command2, Qt::LeftButton);
         QCOMPARE(status(), QString::fromUtf8("Tria una frase amb el seu botó d'escoltar."));
-    }
-
-private:
-    double heardAt(const QString &path, double hz)
-    {
-        const FileSound s = readSound(path);
-        return s.ok ? amplitudeAt(s.samples.data(), s.samples.size(), hz, s.info.samplerate) : 0;
     }
 };
 
