@@ -187,6 +187,7 @@ void Form1::tellRecording(RecordingFacts::Event event, const QString &detail, do
 void Form1::updateRecordingStatus()
 {
     RecordingFacts f;
+    f.noExercise = m_state.fitxer.isEmpty();
     const QString path = MMControl1->fileName();
     for (int n = 1; n <= 10 && !path.isEmpty(); ++n)
         if (path == sentenceSoundPath(m_state.fitxer, n))
@@ -205,6 +206,12 @@ void Form1::updateRecordingStatus()
     }
     const QString text = pruvel::recordingStatus(f);
     recordingStatus->setText(text);
+    // Recording stands out, as a recorder's red light does.
+    QPalette palette = recordingStatus->palette();
+    palette.setColor(QPalette::WindowText, f.device == RecordingFacts::Device::Recording
+                                               ? QColor(176, 0, 0)
+                                               : QColor(0, 0, 0));
+    recordingStatus->setPalette(palette);
     // Screen readers read the name; the text is what changes.
     recordingStatus->setAccessibleDescription(text);
 }
@@ -238,6 +245,8 @@ void Form1::markRecordings()
                      : QStringLiteral("Frase %1 sense enregistrament").arg(n));
         wav(n)->setProperty("recorded", recorded);
     }
+    // The exercise may have changed under the selected sentence too.
+    updateRecordingStatus();
 }
 
 RecordingFacts::Event Form1::levelKeptTake(const QString &path, double *seconds)

@@ -34,7 +34,10 @@ QString eventText(const RecordingFacts &f)
     const int n = f.sentence;
     switch (f.event) {
     case RecordingFacts::Event::NoSentence:
-        return QStringLiteral("Tria primer una frase amb el seu botó d'escoltar.");
+        return f.noExercise
+                   ? QStringLiteral("Desa primer el pruvel amb la fletxa blava, i després tria "
+                                    "una frase amb el seu botó d'escoltar.")
+                   : QStringLiteral("Tria primer una frase amb el seu botó d'escoltar.");
     case RecordingFacts::Event::Kept:
         return f.seconds >= 0
                    ? QStringLiteral("Frase %1 desada: %2.").arg(n).arg(secondsText(f.seconds))
@@ -65,6 +68,8 @@ QString recordingStatus(const RecordingFacts &f)
     const QString event = eventText(f);
     if (!event.isEmpty())
         return event;
+    if (f.noExercise)
+        return QStringLiteral("Desa el pruvel amb la fletxa blava abans d'enregistrar.");
     if (f.sentence < 1)
         return QStringLiteral("Tria una frase amb el seu botó d'escoltar.");
     QStringList parts{QStringLiteral("Frase %1").arg(f.sentence)};

@@ -19,6 +19,8 @@ struct RecordingFacts {
         Message,    // detail is the whole status (after a save)
     };
 
+    // No exercise saved or opened yet: its sentences have no sound files to record into.
+    bool noExercise = false;
     int sentence = 0; // 0 when none is selected
     bool fileExists = false;
     // Length of the sound held, recorded or kept; negative when unknown.

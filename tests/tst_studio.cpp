@@ -64,6 +64,9 @@ private slots:
 
     void statusFollowsTheSelectedSentence()
     {
+        enterTeacherMode();
+        QCOMPARE(status(),
+                 QString::fromUtf8("Desa el pruvel amb la fletxa blava abans d'enregistrar."));
         save(file("ex.pvl"));
         QVERIFY(w->recordingStatus->isVisible());
         QVERIFY(w->levelMeter->isVisible());

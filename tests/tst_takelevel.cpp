@@ -97,6 +97,16 @@ class TestTakeLevel : public QObject
         QTest::newRow("record with nothing selected")
             << facts(0, false, -1, Device::Closed, false, Event::NoSentence)
             << QString::fromUtf8("Tria primer una frase amb el seu botó d'escoltar.");
+        RecordingFacts unsaved = facts(0, false, -1, Device::Closed);
+        unsaved.noExercise = true;
+        QTest::newRow("no exercise yet")
+            << unsaved
+            << QString::fromUtf8("Desa el pruvel amb la fletxa blava abans d'enregistrar.");
+        unsaved.event = Event::NoSentence;
+        QTest::newRow("record with no exercise yet")
+            << unsaved
+            << QString::fromUtf8("Desa primer el pruvel amb la fletxa blava, i després tria una "
+                                 "frase amb el seu botó d'escoltar.");
         QTest::newRow("recorded, stopped") << facts(3, true, 2.44, Device::Stopped)
                                            << QString::fromUtf8("Frase 3 · 2,4 s · aturat");
         QTest::newRow("playing") << facts(3, true, 2.0, Device::Playing)
