@@ -107,14 +107,15 @@ void Form1::createStudio()
     recordingStatus->setObjectName("recordingStatus");
     QFont small;
     small.setFamilies({"Liberation Sans", "Arial", "DejaVu Sans"});
-    small.setPointSizeF(8.5);
+    small.setPointSizeF(9.75);
     recordingStatus->setFont(small);
     recordingStatus->setWordWrap(true);
     recordingStatus->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     recordingStatus->setTextFormat(Qt::PlainText);
     recordingStatus->setAccessibleName("Estat de l'enregistrament");
-    // Above the transport buttons, right of the heading and clear of the title strip below.
-    recordingStatus->setGeometry(px(5700), px(1095), px(4200), px(390));
+    // Above the transport buttons, right of the heading and clear of the title strip below;
+    // room for three lines, the text sitting on the bottom one.
+    recordingStatus->setGeometry(px(5700), px(690), px(4200), px(795));
 
     levelMeter = new QProgressBar(this);
     levelMeter->setObjectName("levelMeter");

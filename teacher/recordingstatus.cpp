@@ -35,8 +35,8 @@ QString eventText(const RecordingFacts &f)
     switch (f.event) {
     case RecordingFacts::Event::NoSentence:
         return f.noExercise
-                   ? QStringLiteral("Desa primer el pruvel amb la fletxa blava, i després tria "
-                                    "una frase amb el seu botó d'escoltar.")
+                   ? QStringLiteral("Desa primer el pruvel amb la fletxa blava i tria una "
+                                    "frase amb el seu botó d'escoltar.")
                    : QStringLiteral("Tria primer una frase amb el seu botó d'escoltar.");
     case RecordingFacts::Event::Kept:
         return f.seconds >= 0

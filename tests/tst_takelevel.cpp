@@ -105,8 +105,8 @@ class TestTakeLevel : public QObject
         unsaved.event = Event::NoSentence;
         QTest::newRow("record with no exercise yet")
             << unsaved
-            << QString::fromUtf8("Desa primer el pruvel amb la fletxa blava, i després tria una "
-                                 "frase amb el seu botó d'escoltar.");
+            << QString::fromUtf8("Desa primer el pruvel amb la fletxa blava i tria una frase "
+                                 "amb el seu botó d'escoltar.");
         QTest::newRow("recorded, stopped") << facts(3, true, 2.44, Device::Stopped)
                                            << QString::fromUtf8("Frase 3 · 2,4 s · aturat");
         QTest::newRow("playing") << facts(3, true, 2.0, Device::Playing)
