@@ -260,14 +260,10 @@ RecordingFacts::Event Form1::levelKeptTake(const QString &path, double *seconds)
     *seconds = double(take.frames()) / take.rate;
     if (plan.silent)
         return RecordingFacts::Event::KeptSilent;
-    Sound levelled;
-    levelled.rate = take.rate;
-    levelled.channels = 1;
-    levelled.samples = applyTakePlan(take.samples.data(), take.frames(), plan);
-    take = Sound{};
+    applyTakePlan(take.samples, plan);
     // Should the levelled take not fit where the take did, the take stays as recorded.
-    if (saveSound(path, levelled, error))
-        *seconds = double(levelled.frames()) / levelled.rate;
+    if (saveSound(path, take, error))
+        *seconds = double(take.frames()) / take.rate;
     // The device plays what is in the file now.
     MMControl1->setCommand("close");
     MMControl1->setCommand("Open");

@@ -129,15 +129,16 @@ TakePlan planTake(const float *mono, qint64 frames, int rate)
     return plan;
 }
 
-std::vector<float> applyTakePlan(const float *mono, qint64 frames, const TakePlan &plan)
+void applyTakePlan(std::vector<float> &mono, const TakePlan &plan)
 {
+    const qint64 frames = qint64(mono.size());
     const qint64 start = std::clamp<qint64>(plan.start, 0, frames);
     const qint64 end = std::clamp<qint64>(plan.end, start, frames);
-    std::vector<float> out(mono + start, mono + end);
+    mono.erase(mono.begin() + end, mono.end());
+    mono.erase(mono.begin(), mono.begin() + start);
     const float gain = float(plan.gain);
-    for (float &s : out)
+    for (float &s : mono)
         s = std::clamp(s * gain, -1.0f, 1.0f);
-    return out;
 }
 
 } // namespace pruvel

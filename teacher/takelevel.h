@@ -41,8 +41,9 @@ struct TakePlan {
 // true peak would then pass kTakeTruePeak, in which case the peak decides.
 TakePlan planTake(const float *mono, qint64 frames, int rate);
 
-// The kept frames with the gain applied, each limited to full scale.
-std::vector<float> applyTakePlan(const float *mono, qint64 frames, const TakePlan &plan);
+// Cuts the take down to the kept frames and applies the gain, each sample limited to full
+// scale; in place, since a take may be minutes long.
+void applyTakePlan(std::vector<float> &mono, const TakePlan &plan);
 
 // Integrated loudness (LUFS) and true peak (dBTP, never below the sample peak) of mono sound;
 // -inf where nothing can be measured.

@@ -261,7 +261,8 @@ class TestTakeLevel : public QObject
         QVERIFY2(std::abs(p.end - wantEnd) <= slack,
                  qPrintable(QString("end %1 s").arg(double(p.end) / kRate)));
 
-        const std::vector<float> out = applyTakePlan(take.constData(), frames, p);
+        std::vector<float> out(take.begin(), take.end());
+        applyTakePlan(out, p);
         QCOMPARE(qint64(out.size()), p.end - p.start);
         if (silent) {
             QCOMPARE(p.gain, 1.0);
