@@ -66,12 +66,36 @@ private:
 
 } // namespace
 
+namespace {
+// Whether a path is inside a desktop trash: "Trash/files" in the user's data folder, or
+// ".Trash/<uid>/files" or ".Trash-<uid>/files" at the top of another disk.
+bool isInTrash(const QString &inTrash)
+{
+    const QDir files = QFileInfo(inTrash).absoluteDir();
+    if (files.dirName() != QLatin1String("files"))
+        return false;
+    QDir trash = files;
+    if (!trash.cdUp())
+        return false;
+    if (trash.dirName() == QLatin1String("Trash") ||
+        trash.dirName().startsWith(QLatin1String(".Trash-")))
+        return true;
+    return trash.cdUp() && trash.dirName() == QLatin1String(".Trash");
+}
+} // namespace
+
 QString moveToTrash(const QString &path)
 {
     const QFileInfo info(path);
     QString inTrash;
-    if (info.isFile() && !info.isSymLink() && QFile::moveToTrash(path, &inTrash))
+    if (!info.isFile() || info.isSymLink() || !QFile::moveToTrash(path, &inTrash))
+        return {};
+    if (isInTrash(inTrash))
         return inTrash;
+    // Where no trash can be made (a data folder that cannot be written), Qt 6.4 moves the
+    // file into "files" under the working folder, where nobody would look for it: it is put
+    // back, as if there were no trash.
+    takeBackFromTrash(inTrash, path);
     return {};
 }
 

@@ -228,6 +228,21 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
+    void withoutATrashRecordingsAreDeleted()
+    {
+        save(file("ex.pvl"));
+        recordAndKeep(1, tone(440, mic->inRate, 1, mic->inRate));
+        // No trash can be made where the desktop keeps it.
+        writeBytes(file("blocked"), "a file, not a folder");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(file("blocked/share")));
+        QTest::mouseClick(w->Command3, Qt::LeftButton);
+        QVERIFY(!QFile::exists(file("ex1.wav")));
+        QCOMPARE(status(), QString::fromUtf8("Enregistrament de la frase 1 esborrat."));
+        QVERIFY(messages.isEmpty());
+        // Not moved somewhere else instead, such as the working folder.
+        QVERIFY(!QFile::exists(QDir::current().filePath("files/ex1.wav")));
+    }
+
     void failedKeepLeavesTheEarlierRecording()
     {
         ScratchMount disk(file("disk"));
