@@ -188,10 +188,10 @@ void Form1::tellRecording(RecordingFacts::Event event, const QString &detail, do
 void Form1::updateRecordingStatus()
 {
     RecordingFacts f;
-    f.noExercise = m_state.fitxer.isEmpty();
+    f.noExercise = state().fitxer.isEmpty();
     const QString path = MMControl1->fileName();
     for (int n = 1; n <= 10 && !path.isEmpty(); ++n)
-        if (path == sentenceSoundPath(m_state.fitxer, n))
+        if (path == sentenceSoundPath(state().fitxer, n))
             f.sentence = n;
     f.fileExists = !path.isEmpty() && QFileInfo(path).isFile();
     const WaveAudioDevice &device = *MMControl1->device();
@@ -237,7 +237,7 @@ void Form1::markRecordings()
     const QIcon sound = svgIcon(":/pictures/sound.svg", size);
     const QIcon faint = faintIcon(sound, size);
     for (int n = 1; n <= 10; ++n) {
-        const QString path = sentenceSoundPath(m_state.fitxer, n);
+        const QString path = sentenceSoundPath(state().fitxer, n);
         const QFileInfo info(path);
         const bool recorded = !path.isEmpty() && info.isFile() && info.size() > 0;
         wav(n)->setIcon(recorded ? sound : faint);
