@@ -167,11 +167,13 @@ void Form1::createStudio()
         updateRecordingStatus();
     });
 
-    // Record is off until a listen button selects a sentence; pressing it says so.
+    // Record is off until a listen button opens a sentence's sound; pressing it says so.
     if (auto *record = MMControl1->findChild<QAbstractButton *>("recordButton"))
         new ReleaseWatcher(record, [this] {
             if (MMControl1->fileName().isEmpty())
                 tellRecording(RecordingFacts::Event::NoSentence);
+            else if (!MMControl1->device()->isOpen())
+                tellRecording(RecordingFacts::Event::ListenFirst);
         });
     updateRecordingStatus();
     markRecordings();

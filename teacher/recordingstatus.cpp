@@ -38,6 +38,10 @@ QString eventText(const RecordingFacts &f)
                    ? QStringLiteral("Desa primer el pruvel amb la fletxa blava i tria una "
                                     "frase amb el seu botó d'escoltar.")
                    : QStringLiteral("Tria primer una frase amb el seu botó d'escoltar.");
+    case RecordingFacts::Event::ListenFirst:
+        return QStringLiteral("Prem el botó d'escoltar de la frase %1 per tornar-la a "
+                              "enregistrar.")
+            .arg(n);
     case RecordingFacts::Event::Kept:
         return f.seconds >= 0
                    ? QStringLiteral("Frase %1 desada: %2.").arg(n).arg(secondsText(f.seconds))

@@ -10,13 +10,14 @@ struct RecordingFacts {
     // Something that just happened, told until the device or the selection changes.
     enum class Event {
         None,
-        NoSentence, // record was pressed with no sentence selected
-        Kept,       // "oK" kept the take, trimmed and levelled
-        KeptSilent, // "oK" kept a take that seems silent, as recorded
-        KeepFailed, // "oK" failed; detail says why
-        Trashed,    // "h" moved the recording to the trash
-        Deleted,    // "h" deleted the recording (no trash there)
-        Message,    // detail is the whole status (after a save)
+        NoSentence,  // record was pressed with no sentence selected
+        ListenFirst, // record was pressed after "h" closed the device
+        Kept,        // "oK" kept the take, trimmed and levelled
+        KeptSilent,  // "oK" kept a take that seems silent, as recorded
+        KeepFailed,  // "oK" failed; detail says why
+        Trashed,     // "h" moved the recording to the trash
+        Deleted,     // "h" deleted the recording (no trash there)
+        Message,     // detail is the whole status (after a save)
     };
 
     // No exercise saved or opened yet: its sentences have no sound files to record into.

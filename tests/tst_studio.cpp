@@ -217,6 +217,9 @@ private slots:
         QCOMPARE(trashed().size(), 2);
         QCOMPARE(status(),
                  QString::fromUtf8("L'enregistrament de la frase 1 és a la paperera."));
+        QTest::mouseClick(transport("recordButton"), Qt::LeftButton);
+        QCOMPARE(status(), QString::fromUtf8("Prem el botó d'escoltar de la frase 1 per "
+                                             "tornar-la a enregistrar."));
         QCOMPARE(listen(*w, 1)->accessibleDescription(),
                  QString("Frase 1 sense enregistrament"));
         bool found = false;

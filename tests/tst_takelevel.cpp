@@ -107,6 +107,10 @@ class TestTakeLevel : public QObject
             << unsaved
             << QString::fromUtf8("Desa primer el pruvel amb la fletxa blava i tria una frase "
                                  "amb el seu botó d'escoltar.");
+        QTest::newRow("record after h")
+            << facts(6, false, -1, Device::Closed, false, Event::ListenFirst)
+            << QString::fromUtf8("Prem el botó d'escoltar de la frase 6 per tornar-la a "
+                                 "enregistrar.");
         QTest::newRow("recorded, stopped") << facts(3, true, 2.44, Device::Stopped)
                                            << QString::fromUtf8("Frase 3 · 2,4 s · aturat");
         QTest::newRow("playing") << facts(3, true, 2.0, Device::Playing)
