@@ -1,6 +1,6 @@
 #include "mmcontrol.h"
 
-#include "qtsoundio.h"
+#include "pulsesoundio.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -131,9 +131,9 @@ MMControl::MMControl(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
     : QWidget(parent)
 {
     if (!out)
-        out = std::make_unique<QtSoundOut>();
+        out = std::make_unique<PulseSoundOut>();
     if (!in)
-        in = std::make_unique<QtSoundIn>();
+        in = std::make_unique<PulseSoundIn>();
     m_device = new WaveAudioDevice(std::move(out), std::move(in), this);
 
     for (size_t i = 0; i < m_buttons.size(); ++i) {

@@ -27,8 +27,8 @@ same window the teacher writes the sentences, saves the exercise and
 records each sentence's sound.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time rather than linked: the X11 platform plugin and the fonts the texts
-# are drawn with. (libqt6svg6, which also holds the SVG icon plugin, and libqt6multimedia6,
-# which holds the sound back ends, come in through dpkg-shlibdeps.)
+# are drawn with. (libqt6svg6, which also holds the SVG icon plugin, and libpulse0, through
+# which sound goes, come in through dpkg-shlibdeps.)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-liberation2, fonts-comic-neue")
 # Sound goes to the desktop's PulseAudio server (PipeWire provides one too).

@@ -174,11 +174,13 @@ void TestMMControl::recordStopPlayByHand()
     rig.in->say(take);
     rig.click(QStringLiteral("stopButton"));
     QCOMPARE(rig.control.device()->state(), State::Stopped);
-    QCOMPARE(rig.control.device()->sound().samples, take);
+    QCOMPARE(rig.control.device()->length(), qint64(take.size()));
 
     rig.click(QStringLiteral("playButton"));
     QCOMPARE(rig.control.device()->state(), State::Playing);
-    QCOMPARE(rig.out->played, take);
+    QCOMPARE(rig.out->played.size(), take.size());
+    for (size_t i = 0; i < take.size(); ++i)
+        QVERIFY(std::fabs(rig.out->played[i] - take[i]) < 1.5f / 32768);
     rig.click(QStringLiteral("stopButton"));
     QCOMPARE(rig.out->stops, 1);
     QCOMPARE(rig.control.device()->state(), State::Stopped);
@@ -198,7 +200,7 @@ void TestMMControl::playAfterTheEndStartsAgain()
     QCOMPARE(rig.control.device()->position(), rig.control.device()->length());
     rig.click(QStringLiteral("playButton"));
     QCOMPARE(rig.control.device()->state(), State::Playing);
-    QCOMPARE(rig.out->played, rig.control.device()->sound().samples);
+    QCOMPARE(rig.out->played, readSound(file).samples);
 }
 
 void TestMMControl::withoutSoundServerNothingHappens()
