@@ -325,6 +325,14 @@ void WaveAudioDevice::finishRecording()
     drainInput();
     m_in->stop();
     m_take->finish();
+    if (m_take->frames() == 0) {
+        // Nothing came (the server went away before the first block): nothing to keep.
+        m_take.reset();
+        setSound(nullptr);
+        setState(State::Stopped);
+        emit soundChanged();
+        return;
+    }
     // What was recorded is played back from its file.
     std::unique_ptr<SoundReader> reader;
     QString error;
