@@ -3,6 +3,7 @@
 #include "waveaudiodevice.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,7 @@ class TestWaveAudioDevice : public QObject
     void flacWithoutLengthPlaysUpToTheBound();
     void takeInAFolderNearTheNameLimit();
     void leftoverTakesGoAtTheNextStart();
+    void keptInPlaceWhereOnlyTheFileIsWritable();
 
   private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -618,6 +620,49 @@ void TestWaveAudioDevice::leftoverTakesGoAtTheNextStart()
     Rig next;
     QVERIFY(!QFile::exists(leftover));
     QVERIFY(!note.exists());
+}
+
+namespace
+{
+
+// A folder whose entries cannot change while its files can still be written: by its mode, or
+// for root, who ignores modes, by the immutable attribute.
+bool lockFolder(const QString &folder, bool locked)
+{
+    if (::geteuid() != 0)
+        return QFile::setPermissions(folder, locked ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner);
+    return QProcess::execute(QStringLiteral("chattr"),
+                             {locked ? QStringLiteral("+i") : QStringLiteral("-i"), folder}) == 0;
+}
+
+} // namespace
+
+void TestWaveAudioDevice::keptInPlaceWhereOnlyTheFileIsWritable()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("classe")));
+    const QString folder = path(QStringLiteral("classe"));
+    const QString file = folder + QStringLiteral("/frase1.wav");
+    QVERIFY(writeTone(file, 0.3));
+    if (!lockFolder(folder, true))
+        QSKIP("no way to make a folder unwritable here");
+    Rig rig;
+    rig.device.setFileName(file);
+    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    const std::vector<float> take = tone(660, rig.in->inRate, 1, 3000);
+    rig.recordTake(take);
+    // The take could not go beside its target.
+    QVERIFY(!rig.device.takePath().startsWith(folder));
+    const QString temp = rig.device.takePath();
+    const bool saved = rig.device.command(QStringLiteral("Save"));
+    const QString error = rig.device.errorString();
+    QVERIFY(lockFolder(folder, false));
+    QVERIFY2(saved, qPrintable(error));
+    QVERIFY(closeTo(readSound(file).samples, take));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("frase1.wav")});
+    QVERIFY(!QFile::exists(temp));
+    QVERIFY(!rig.device.hasUnsavedTake());
 }
 
 QTEST_GUILESS_MAIN(TestWaveAudioDevice)
