@@ -21,13 +21,16 @@ namespace pruvel
 namespace
 {
 
-// Enough queued sound that the window is woken a few times a second, not every few
-// milliseconds; a seek or a stop drops the stream, so it never delays them.
-constexpr pa_usec_t kPlayBufferUsec = 1000 * 1000;
+// Enough queued sound that the window is woken about twice a second, as paplay is; a seek or
+// a stop drops the stream, so it never delays them.
+constexpr pa_usec_t kPlayBufferUsec = 2000 * 1000;
+constexpr pa_usec_t kRefillUsec = 250 * 1000;
 // The first captured frames come after a short fragment; then the fragments grow, so a long
-// recording wakes the window a few times a second.
+// recording wakes the window a few times a second. A server may still send small pieces
+// (a monitor follows its sink's own blocks): the window is woken once this much is there.
 constexpr pa_usec_t kFirstFragmentUsec = 10 * 1000;
-constexpr pa_usec_t kFragmentUsec = 200 * 1000;
+constexpr pa_usec_t kFragmentUsec = 500 * 1000;
+constexpr pa_usec_t kWakeUsec = 200 * 1000;
 
 bool unixSocketAnswers(const QByteArray &path)
 {
@@ -100,6 +103,7 @@ struct PulseSoundOut::Stream {
     bool finished = false;
     bool drained = false;
     bool grown = false;
+    bool woken = false;
     qint64 written = 0;
     std::vector<float> captured;
 
@@ -246,7 +250,7 @@ class PulseLink
             pa_stream_set_write_callback(s->stream, &PulseLink::streamWritable, s);
             result = pa_stream_connect_playback(
                 s->stream, nullptr, &attr,
-                pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE),
+                PA_STREAM_INTERPOLATE_TIMING,
                 nullptr, nullptr);
         }
         return result == 0;
@@ -312,9 +316,18 @@ class PulseLink
         }
     }
 
-    static void streamWritable(pa_stream *, size_t, void *data)
+    // The server asks for sound in small pieces (each its minimum request); the window is
+    // woken once a good share of the buffer wants filling, as paplay would refill it.
+    static void streamWritable(pa_stream *p, size_t bytes, void *data)
     {
         auto *s = static_cast<Stream *>(data);
+        if (s->woken && bytes < pa_usec_to_bytes(kRefillUsec, &s->spec))
+            return;
+        s->woken = true;
+        // The position heard is brought up to date as often as sound is written, rather than
+        // by libpulse's own timer ten times a second.
+        if (pa_operation *o = pa_stream_update_timing_info(p, nullptr, nullptr))
+            pa_operation_unref(o);
         if (s->wake)
             s->wake();
     }
@@ -330,8 +343,10 @@ class PulseLink
             if (pa_operation *o = pa_stream_set_buffer_attr(p, &attr, nullptr, nullptr))
                 pa_operation_unref(o);
         }
-        if (s->wake)
+        if (s->wake && (!s->woken || pa_stream_readable_size(p) >= pa_usec_to_bytes(kWakeUsec, &s->spec))) {
+            s->woken = true;
             s->wake();
+        }
     }
 
     pa_threaded_mainloop *m_loop;

@@ -161,8 +161,10 @@ bool WaveAudioDevice::startOutput()
 void WaveAudioDevice::feed()
 {
     const qint64 before = m_length;
+    // All the stream asks for at once, in one write: one message to the server per wake-up.
+    const qint64 most = qint64(4) * m_rate;
     for (;;) {
-        const qint64 n = std::min({m_out->framesFree(), m_length - m_fed, kBlock});
+        const qint64 n = std::min({m_out->framesFree(), m_length - m_fed, most});
         if (n <= 0)
             break;
         m_block.resize(size_t(n * m_channels));

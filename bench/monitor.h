@@ -1,0 +1,102 @@
+#pragma once
+
+// Hears the private PulseAudio daemon's null sink through parec on its monitor, in a thread,
+// and notes when sound first arrives after arm(). Shared by the sound benchmarks.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <QByteArray>
+
+extern char **environ;
+
+namespace bench
+{
+
+using Clock = std::chrono::steady_clock;
+
+// Reads the monitor through parec in a thread and notes when sound first arrives after arm().
+class Detector
+{
+  public:
+    explicit Detector(const QByteArray &monitor)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const QByteArray device = "--device=" + monitor;
+        const char *argv[] = {
+            "parec",        device.constData(), "--raw", "--format=float32le", "--channels=1",
+            "--rate=44100", "--latency-msec=2", nullptr};
+        if (posix_spawnp(&m_pid, "parec", &actions, nullptr, const_cast<char **>(argv), environ) !=
+            0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        m_fd = fds[0];
+        m_reader = std::thread([this] { run(); });
+    }
+    ~Detector()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_reader.join();
+        close(m_fd);
+    }
+
+    void arm(Clock::time_point from)
+    {
+        m_from = from;
+        m_heard = Clock::time_point{};
+        m_armed = true;
+    }
+    bool heard() const { return !m_armed; }
+    double milliseconds() const
+    {
+        return std::chrono::duration<double, std::milli>(m_heard - m_from).count();
+    }
+    bool running() const { return m_chunks > 10; }
+
+  private:
+    void run()
+    {
+        std::vector<float> chunk(64);
+        for (;;) {
+            const ssize_t n = read(m_fd, chunk.data(), chunk.size() * sizeof(float));
+            if (n <= 0)
+                return;
+            const auto now = Clock::now();
+            ++m_chunks;
+            const size_t count = size_t(n) / sizeof(float);
+            if (m_armed && std::any_of(chunk.begin(), chunk.begin() + count,
+                                       [](float v) { return std::fabs(v) > 0.01f; })) {
+                m_heard = now;
+                m_armed = false;
+            }
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    std::thread m_reader;
+    std::atomic<bool> m_armed{false};
+    std::atomic<int> m_chunks{0};
+    Clock::time_point m_from;
+    Clock::time_point m_heard;
+};
+
+} // namespace bench
