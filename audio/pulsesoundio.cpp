@@ -98,6 +98,8 @@ struct PulseSoundOut::Stream {
     pa_sample_spec spec{};
     pa_stream *stream = nullptr;
     pa_time_event *timeout = nullptr;
+    // Held until the stream is dropped, so that its callback never names a dropped stream.
+    pa_operation *drain = nullptr;
     std::function<void()> wake;
     bool failed = false;
     bool finished = false;
@@ -169,6 +171,11 @@ class PulseLink
         if (s->timeout) {
             pa_threaded_mainloop_get_api(m_loop)->time_free(s->timeout);
             s->timeout = nullptr;
+        }
+        if (s->drain) {
+            pa_operation_cancel(s->drain);
+            pa_operation_unref(s->drain);
+            s->drain = nullptr;
         }
         if (s->stream) {
             pa_stream_set_state_callback(s->stream, nullptr, nullptr);
@@ -406,9 +413,10 @@ void closeStream(const std::shared_ptr<PulseLink> &link, std::shared_ptr<Stream>
 
 } // namespace
 
-PulseSoundOut::PulseSoundOut() : m_link(PulseLink::instance())
+PulseSoundOut::PulseSoundOut() : m_link(PulseLink::instance()) {}
+
+void PulseSoundOut::prepare()
 {
-    // Connecting now keeps the first listen click from waiting for it.
     m_link->prepare();
 }
 
@@ -474,19 +482,18 @@ void PulseSoundOut::finish()
         return;
     s->finished = true;
     // Draining also starts a sound too short to fill the stream's buffer.
-    pa_operation *o = s->ready() ? pa_stream_drain(
-                                       s->stream,
-                                       [](pa_stream *, int, void *data) {
-                                           auto *st = static_cast<Stream *>(data);
-                                           st->drained = true;
-                                           if (st->wake)
-                                               st->wake();
-                                       },
-                                       s)
-                                 : nullptr;
-    if (o)
-        pa_operation_unref(o);
-    else
+    if (s->ready()) {
+        s->drain = pa_stream_drain(
+            s->stream,
+            [](pa_stream *, int, void *data) {
+                auto *st = static_cast<Stream *>(data);
+                st->drained = true;
+                if (st->wake)
+                    st->wake();
+            },
+            s);
+    }
+    if (!s->drain)
         s->drained = true;
 }
 

@@ -36,6 +36,7 @@ class PulseSoundOut : public SoundOut
     void finish() override;
     void stop() override;
     bool broken() override;
+    void prepare() override;
 
     struct Stream;
 

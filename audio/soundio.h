@@ -21,6 +21,8 @@ class SoundStream
     void setWake(std::function<void()> wake) { m_wake = std::move(wake); }
     // The stream ended by itself: the server went away or refused it. Nothing more comes.
     virtual bool broken() { return false; }
+    // Gets ready to start quickly (connects to the sound server), without waiting for it.
+    virtual void prepare() {}
 
   protected:
     void wake() const

@@ -1,6 +1,7 @@
 #include "waveaudiodevice.h"
 
 #include <QMetaObject>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -21,8 +22,17 @@ WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<
         m_out->setWake([this] { wake(); });
     if (m_in)
         m_in->setWake([this] { wake(); });
-    // A take that an earlier run left behind when it ended without keeping or discarding it.
-    TakeWriter::removeLeftovers();
+    // Takes that an earlier run left behind when it ended without keeping or discarding them;
+    // only file operations, off the window's thread.
+    QThreadPool::globalInstance()->start([] { TakeWriter::removeLeftovers(); });
+}
+
+void WaveAudioDevice::prepare()
+{
+    if (m_out)
+        m_out->prepare();
+    if (m_in)
+        m_in->prepare();
 }
 
 WaveAudioDevice::~WaveAudioDevice()

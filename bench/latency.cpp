@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
         return 1;
 
     Detector detector((sink + QStringLiteral(".monitor")).toUtf8());
-    if (!QTest::qWaitFor([&] { return detector.running(); }, 5000)) {
+    if (!bench::spin([&] { return detector.running(); }, 5000)) {
         std::fprintf(stderr, "no sound from the monitor of %s\n", qPrintable(sink));
         return 1;
     }
@@ -81,18 +81,18 @@ int main(int argc, char *argv[])
         control.setFileName(file);
         control.setCommand(QStringLiteral("Open"));
         control.setCommand(QStringLiteral("prev"));
-        QTest::qWait(300);
+        bench::wait(300);
         detector.arm(Clock::now());
         control.setCommand(QStringLiteral("play"));
-        if (QTest::qWaitFor([&] { return detector.heard(); }, 3000))
+        if (bench::spin([&] { return detector.heard(); }, 3000))
             ours.push_back(detector.milliseconds());
         control.setCommand(QStringLiteral("close"));
 
-        QTest::qWait(300);
+        bench::wait(300);
         QProcess paplay;
         detector.arm(Clock::now());
         paplay.start(QStringLiteral("paplay"), {QStringLiteral("-d"), sink, file});
-        if (QTest::qWaitFor([&] { return detector.heard(); }, 3000))
+        if (bench::spin([&] { return detector.heard(); }, 3000))
             theirs.push_back(detector.milliseconds());
         paplay.terminate();
         paplay.waitForFinished(3000);

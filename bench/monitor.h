@@ -1,6 +1,7 @@
 #pragma once
 
-// Hears the private PulseAudio daemon's null sink through parec on its monitor, in a thread,
+// Waits that keep the event loop as it runs in the program, and a listener that hears the
+// private PulseAudio daemon's null sink through parec on its monitor, in a thread,
 // and notes when sound first arrives after arm(). Shared by the sound benchmarks.
 
 #include <algorithm>
@@ -15,6 +16,11 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <functional>
 
 extern char **environ;
 
@@ -98,5 +104,32 @@ class Detector
     Clock::time_point m_from;
     Clock::time_point m_heard;
 };
+
+// Runs the event loop, asleep until an event comes. QTest's waits poll with 10 ms sleeps,
+// which would both delay the engine's wake-ups and cost CPU of their own.
+inline void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+inline bool spin(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done() || elapsed.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start();
+    if (!done())
+        loop.exec();
+    return done();
+}
 
 } // namespace bench

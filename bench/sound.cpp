@@ -39,38 +39,13 @@ using bench::Clock;
 namespace
 {
 
+using bench::spin;
+using bench::wait;
 constexpr int kRate = 44100;
 
 double msSince(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// Runs the event loop, asleep until an event comes. QTest's waits poll with 10 ms sleeps,
-// which would both delay the engine's wake-ups and cost CPU of their own.
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool spin(const std::function<bool()> &done, int timeoutMs)
-{
-    QEventLoop loop;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done() || elapsed.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start();
-    if (!done())
-        loop.exec();
-    return done();
 }
 
 double median(std::vector<double> v)

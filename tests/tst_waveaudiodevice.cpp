@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -599,6 +600,7 @@ void TestWaveAudioDevice::leftoverTakesGoAtTheNextStart()
         // As if the program died here: the file and its note stay behind.
         QVERIFY(QFile::copy(leftover, leftover + QStringLiteral(".copy")));
     }
+    QThreadPool::globalInstance()->waitForDone();
     QVERIFY(!QFile::exists(leftover));
     QVERIFY(QFile::rename(leftover + QStringLiteral(".copy"), leftover));
     // A note naming it, as a program that is no longer running left it.
@@ -618,8 +620,8 @@ void TestWaveAudioDevice::leftoverTakesGoAtTheNextStart()
     QCOMPARE(readSound(leftover).info.frames, 2000);
 
     Rig next;
-    QVERIFY(!QFile::exists(leftover));
-    QVERIFY(!note.exists());
+    QTRY_VERIFY(!QFile::exists(leftover));
+    QTRY_VERIFY(!note.exists());
 }
 
 namespace
