@@ -11,6 +11,8 @@ namespace pruvel
 namespace
 {
 constexpr qint64 kBlock = 4096;
+// Samples decoded in one turn of the event loop: a few milliseconds of work for any codec.
+constexpr qint64 kDecodeSamples = 1 << 18;
 } // namespace
 
 WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
@@ -171,8 +173,10 @@ bool WaveAudioDevice::startOutput()
 void WaveAudioDevice::feed()
 {
     const qint64 before = m_length;
-    // All the stream asks for at once, in one write: one message to the server per wake-up.
-    const qint64 most = qint64(4) * m_rate;
+    // What the stream asks for in one write, one message to the server per wake-up; but a
+    // costly file (many channels, a high rate) is decoded a bounded share at a time, and the
+    // rest in later turns of the event loop, so that the window never waits long for it.
+    const qint64 most = std::max<qint64>(1, kDecodeSamples / m_channels);
     for (;;) {
         const qint64 n = std::min({m_out->framesFree(), m_length - m_fed, most});
         if (n <= 0)
@@ -192,6 +196,10 @@ void WaveAudioDevice::feed()
         m_fed += taken;
         if (taken < got) {
             m_reader->seek(m_fed);
+            break;
+        }
+        if (got == n && m_fed < m_length && m_out->framesFree() > 0) {
+            wake();
             break;
         }
     }

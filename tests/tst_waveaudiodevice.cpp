@@ -565,7 +565,8 @@ void TestWaveAudioDevice::flacWithoutLengthPlaysUpToTheBound()
     Rig rig;
     QVERIFY(rig.listen(file));
     QCOMPARE(rig.device.state(), State::Playing);
-    QCOMPARE(qint64(rig.out->played.size()), played);
+    // Decoded a share at a time, in turns of the event loop.
+    QTRY_COMPARE(qint64(rig.out->played.size()), played);
     rig.out->hear(played);
     rig.device.pump();
     QCOMPARE(rig.device.state(), State::Stopped);
