@@ -411,6 +411,14 @@ void closeStream(const std::shared_ptr<PulseLink> &link, std::shared_ptr<Stream>
     s.reset();
 }
 
+bool streamFailed(const std::shared_ptr<PulseLink> &link, const std::shared_ptr<Stream> &s)
+{
+    if (!s)
+        return false;
+    Locked lock(link);
+    return s->failed;
+}
+
 } // namespace
 
 PulseSoundOut::PulseSoundOut() : m_link(PulseLink::instance()) {}
@@ -504,10 +512,7 @@ void PulseSoundOut::stop()
 
 bool PulseSoundOut::broken()
 {
-    if (!m_stream)
-        return false;
-    Locked lock(m_link);
-    return m_stream->failed;
+    return streamFailed(m_link, m_stream);
 }
 
 PulseSoundIn::PulseSoundIn() : m_link(PulseLink::instance()) {}
@@ -560,10 +565,7 @@ void PulseSoundIn::stop()
 
 bool PulseSoundIn::broken()
 {
-    if (!m_stream)
-        return false;
-    Locked lock(m_link);
-    return m_stream->failed;
+    return streamFailed(m_link, m_stream);
 }
 
 } // namespace pruvel

@@ -32,30 +32,7 @@ namespace
 
 using bench::Clock;
 using bench::Detector;
-constexpr int kRate = 44100;
-
-bool writeTone(const QString &path)
-{
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!f)
-        return false;
-    std::vector<float> tone(kRate);
-    for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.5f * float(std::sin(2 * M_PI * 440 * double(i) / kRate + 0.5));
-    sf_writef_float(f, tone.data(), sf_count_t(tone.size()));
-    return sf_close(f) == 0;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
+using bench::median;
 } // namespace
 
 int main(int argc, char *argv[])
@@ -65,7 +42,7 @@ int main(int argc, char *argv[])
     const QString sink = qEnvironmentVariable("PRUVEL_PULSE_SINK", QStringLiteral("pruvel_sink"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("tone.wav"));
-    if (!writeTone(file))
+    if (!bench::writeTone(file, 1))
         return 1;
 
     Detector detector((sink + QStringLiteral(".monitor")).toUtf8());

@@ -15,7 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include <sndfile.h>
+
 #include <QByteArray>
+#include <QFile>
+#include <QString>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -130,6 +134,31 @@ inline bool spin(const std::function<bool()> &done, int timeoutMs)
     if (!done())
         loop.exec();
     return done();
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A 440 Hz tone at half scale, 44.1 kHz 16-bit mono, whole seconds long.
+inline constexpr int kToneRate = 44100;
+inline bool writeTone(const QString &path, int seconds)
+{
+    SF_INFO info{};
+    info.samplerate = kToneRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!f)
+        return false;
+    std::vector<float> second(kToneRate);
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i] = 0.5f * float(std::sin(2 * M_PI * 440 * double(i) / kToneRate + 0.5));
+    for (int s = 0; s < seconds; ++s)
+        sf_writef_float(f, second.data(), sf_count_t(second.size()));
+    return sf_close(f) == 0;
 }
 
 } // namespace bench

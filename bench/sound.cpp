@@ -39,36 +39,14 @@ using bench::Clock;
 namespace
 {
 
+using bench::median;
 using bench::spin;
 using bench::wait;
-constexpr int kRate = 44100;
+constexpr int kRate = bench::kToneRate;
 
 double msSince(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-int tone(const QString &path, int seconds)
-{
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!f)
-        return 1;
-    std::vector<float> second(kRate);
-    for (size_t i = 0; i < second.size(); ++i)
-        second[i] = 0.5f * float(std::sin(2 * M_PI * 440 * double(i) / kRate + 0.5));
-    for (int s = 0; s < seconds; ++s)
-        sf_writef_float(f, second.data(), sf_count_t(second.size()));
-    return sf_close(f) == 0 ? 0 : 1;
 }
 
 int play(const QString &path, int seconds)
@@ -291,7 +269,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (mode == "tone" && argc > 3)
-        return tone(args[2], args[3].toInt());
+        return bench::writeTone(args[2], args[3].toInt()) ? 0 : 1;
     if (mode == "play" && argc > 3)
         return play(args[2], args[3].toInt());
     if (mode == "record" && argc > 2)

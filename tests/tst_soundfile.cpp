@@ -25,6 +25,17 @@ class TestSoundFile : public QObject
     void savesSixteenBitMono();
 
   private:
+    // Loads a file holding these bytes.
+    LoadResult loadBytes(const QByteArray &bytes, Sound &sound, QString &error)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("bytes.wav"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            return LoadResult::Missing;
+        f.close();
+        return loadSound(path, sound, error);
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -122,14 +133,9 @@ void TestSoundFile::refusesWhatItCannotPlay_data()
 void TestSoundFile::refusesWhatItCannotPlay()
 {
     QFETCH(QByteArray, bytes);
-    const QString path = m_dir.filePath(QStringLiteral("bad.wav"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
     Sound sound;
     QString error;
-    QCOMPARE(loadSound(path, sound, error), LoadResult::Failed);
+    QCOMPARE(loadBytes(bytes, sound, error), LoadResult::Failed);
     QVERIFY(sound.isEmpty());
     QCOMPARE(error, QStringLiteral("no és un fitxer de so"));
 }
@@ -162,14 +168,9 @@ void TestSoundFile::playsWhatTheFileHolds()
     QFETCH(int, rate);
     QFETCH(int, channels);
     QFETCH(qint64, frames);
-    const QString path = m_dir.filePath(QStringLiteral("short.wav"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
     Sound sound;
     QString error;
-    QCOMPARE(loadSound(path, sound, error), LoadResult::Loaded);
+    QCOMPARE(loadBytes(bytes, sound, error), LoadResult::Loaded);
     QCOMPARE(sound.rate, rate);
     QCOMPARE(sound.channels, channels);
     QCOMPARE(sound.frames(), frames);
