@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -459,18 +460,25 @@ void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("not audio") << QByteArray("<html>no</html>") << false;
-    QTest::newRow("cut in the header") << QByteArray("RIFF\x24\x10\0\0WAVEfmt ", 16) << false;
-    QTest::newRow("a folder") << QByteArray() << true;
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("not audio") << QByteArray("<html>no</html>") << false << false;
+    QTest::newRow("cut in the header")
+        << QByteArray("RIFF\x24\x10\0\0WAVEfmt ", 16) << false << false;
+    QTest::newRow("a folder") << QByteArray() << true << false;
+    // Opening a FIFO for reading would wait for a writer for ever.
+    QTest::newRow("a FIFO") << QByteArray() << false << true;
 }
 
 void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, folder);
+    QFETCH(bool, fifo);
     const QString file = path(QStringLiteral("frase1.wav"));
     if (folder) {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("frase1.wav")));
+    } else if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     } else {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -483,7 +491,7 @@ void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver()
     QCOMPARE(rig.out->starts, 0);
     // Nothing new: the file stays as it is.
     QVERIFY(rig.device.command(QStringLiteral("Save")));
-    if (!folder)
+    if (!folder && !fifo)
         QCOMPARE(fileBytes(file), bytes);
 
     const std::vector<float> take = tone(440, rig.in->inRate, 1, 2000);
