@@ -320,8 +320,9 @@ bool WaveAudioDevice::record()
     return true;
 }
 
-void WaveAudioDevice::drainInput()
+bool WaveAudioDevice::drainInput()
 {
+    bool written = true;
     const qint64 before = m_length;
     const qint64 bound = qint64(kMaxSoundSeconds) * m_rate;
     m_block.resize(size_t(kBlock * m_channels));
@@ -332,12 +333,15 @@ void WaveAudioDevice::drainInput()
             break;
         if (m_observer)
             m_observer(m_block.data(), got, m_channels);
-        if (!m_take->write(m_block.data(), got, m_channels))
+        if (!m_take->write(m_block.data(), got, m_channels)) {
+            written = false;
             break;
+        }
         m_length = m_take->frames();
     }
     if (m_length != before)
         emit soundChanged();
+    return written;
 }
 
 void WaveAudioDevice::finishRecording()
@@ -406,9 +410,10 @@ void WaveAudioDevice::pump()
             setState(State::Stopped);
         }
     } else if (m_state == State::Recording) {
-        drainInput();
-        // A server that went away ends the take cleanly: what was recorded stays held.
-        if (m_length >= qint64(kMaxSoundSeconds) * m_rate || m_in->broken())
+        // A server that went away, or a disk that takes nothing more anywhere, ends the take
+        // cleanly: what was recorded stays held.
+        const bool written = drainInput();
+        if (!written || m_length >= qint64(kMaxSoundSeconds) * m_rate || m_in->broken())
             finishRecording();
     }
 }

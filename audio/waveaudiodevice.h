@@ -93,7 +93,7 @@ class WaveAudioDevice : public QObject
     void wake();
     bool startOutput();
     void feed();
-    void drainInput();
+    bool drainInput();
     void finishRecording();
     void setSound(std::unique_ptr<SoundReader> reader);
 
