@@ -1,4 +1,4 @@
-// Plays and records through the real sound path (Qt Multimedia, PulseAudio) against the
+// Plays and records through the real sound path (libpulse, PulseAudio) against the
 // private daemon of the "pulse" test fixture: whatever plays into its null sink is captured
 // from the sink's monitor, and its default source hears that sink.
 
