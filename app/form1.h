@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -143,8 +144,11 @@ private:
     QString m_recordingDetail;
     double m_recordingSeconds = -1;
     LevelMeter m_level;
-    // How far into the held sound the meter has shown, and what moves it while playing.
-    qint64 m_meterFed = 0;
+    // Sound handed to the sound card but not heard yet: the meter shows it as the device's
+    // position reaches it, since the card holds up to seconds of it ahead.
+    std::deque<float> m_queuedSound;
+    int m_queuedChannels = 1;
+    qint64 m_meteredPosition = 0;
     QTimer *m_meterTimer = nullptr;
 
 public:

@@ -71,7 +71,7 @@ RecordingFacts::Device deviceFact(WaveAudioDevice::State state)
 // Seconds of sound the device holds.
 double heldSeconds(const WaveAudioDevice &device)
 {
-    const int rate = device.sound().rate;
+    const int rate = device.rate();
     return rate > 0 ? double(device.length()) / rate : -1;
 }
 
@@ -134,38 +134,56 @@ void Form1::createStudio()
     }
 
     WaveAudioDevice *device = MMControl1->device();
-    // The meter shows the sound that has come in, or been played, since it last looked.
+    // Every block the device records passes the meter as it comes; played blocks wait until
+    // the sound card has played them.
+    device->setBlockObserver([this, device](const float *frames, qint64 count, int channels) {
+        if (device->state() == WaveAudioDevice::State::Recording) {
+            showLevel(frames, count, channels, device->rate());
+            return;
+        }
+        if (channels != m_queuedChannels)
+            m_queuedSound.clear();
+        m_queuedChannels = channels;
+        m_queuedSound.insert(m_queuedSound.end(), frames, frames + count * channels);
+        // Bounded: more than the card ever holds ahead is never shown anyway.
+        const size_t most = size_t(10 * std::max(1, device->rate()) * channels);
+        if (m_queuedSound.size() > most)
+            m_queuedSound.erase(m_queuedSound.begin(),
+                                m_queuedSound.begin() + qint64(m_queuedSound.size() - most));
+    });
     m_meterTimer = new QTimer(this);
     m_meterTimer->setInterval(40);
-    const auto meterCatchUp = [this, device] {
-        const Sound &sound = device->sound();
-        const qint64 upTo = device->state() == WaveAudioDevice::State::Recording
-                                ? device->length()
-                                : device->position();
-        if (upTo < m_meterFed)
-            m_meterFed = upTo;
-        showLevel(sound.samples.data() + m_meterFed * sound.channels, upTo - m_meterFed,
-                  sound.channels, sound.rate);
-        m_meterFed = upTo;
-    };
-    connect(m_meterTimer, &QTimer::timeout, this, meterCatchUp);
+    connect(m_meterTimer, &QTimer::timeout, this, [this, device] {
+        const qint64 position = device->position();
+        const qint64 heard = position - m_meteredPosition;
+        const qint64 queued = qint64(m_queuedSound.size()) / m_queuedChannels;
+        m_meteredPosition = position;
+        if (heard < 0 || heard > queued) {
+            // A jump (back, step, prev): what was queued is not what plays now.
+            m_queuedSound.clear();
+            return;
+        }
+        const auto end = m_queuedSound.begin() + heard * m_queuedChannels;
+        const std::vector<float> block(m_queuedSound.begin(), end);
+        m_queuedSound.erase(m_queuedSound.begin(), end);
+        showLevel(block.data(), heard, m_queuedChannels, device->rate());
+    });
     connect(device, &WaveAudioDevice::stateChanged, this, [this, device](WaveAudioDevice::State s) {
         m_recordingEvent = RecordingFacts::Event::None;
-        const bool moving =
-            s == WaveAudioDevice::State::Playing || s == WaveAudioDevice::State::Recording;
-        m_meterFed = device->state() == WaveAudioDevice::State::Recording ? 0 : device->position();
-        moving ? m_meterTimer->start() : m_meterTimer->stop();
-        if (!moving) {
+        if (s == WaveAudioDevice::State::Playing) {
+            m_meteredPosition = device->position();
+            m_meterTimer->start();
+        } else {
+            m_meterTimer->stop();
+            m_queuedSound.clear();
+        }
+        if (s != WaveAudioDevice::State::Playing && s != WaveAudioDevice::State::Recording) {
             m_level.reset();
             showLevel(nullptr, 0, 1, 1);
         }
         updateRecordingStatus();
     });
-    connect(device, &WaveAudioDevice::soundChanged, this, [this, device, meterCatchUp] {
-        if (device->state() == WaveAudioDevice::State::Recording)
-            meterCatchUp();
-        updateRecordingStatus();
-    });
+    connect(device, &WaveAudioDevice::soundChanged, this, &Form1::updateRecordingStatus);
 
     // Record is off until a listen button opens a sentence's sound; pressing it says so.
     if (auto *record = MMControl1->findChild<QAbstractButton *>("recordButton"))

@@ -95,6 +95,7 @@ int main(int argc, char *argv[])
             soundtest::tone(220, mic->inRate, 1, qint64(seconds * 0.7 * mic->inRate), 0.3f);
         std::copy(tone.begin(), tone.end(), voice.begin() + qint64(seconds * 0.2 * mic->inRate));
         mic->say(voice);
+        w.MMControl1->device()->pump();
     };
     QTest::mouseClick(w.wavButtons[0], Qt::LeftButton);
     if (stop->isEnabled())
@@ -109,6 +110,7 @@ int main(int argc, char *argv[])
     QTest::mouseClick(w.wavButtons[1], Qt::LeftButton);
     QTest::mouseClick(record, Qt::LeftButton);
     mic->say(soundtest::tone(220, mic->inRate, 1, mic->inRate * 3 / 2, 0.4f));
+    w.MMControl1->device()->pump();
     QTest::qWait(150);
     w.grab().save(out.filePath("teacher-recording.png"));
     return 0;

@@ -32,6 +32,12 @@ class StudioTest : public QObject, private RecordingFixture
 
 private:
     QString status() const { return w->recordingStatus->text(); }
+    // The microphone hears the sound, and the device takes it in as its stream's wake-up would.
+    void say(const std::vector<float> &sound)
+    {
+        mic->say(sound);
+        w->MMControl1->device()->pump();
+    }
     // Records what the microphone hears for sentence n, stops and keeps it.
     void recordAndKeep(int n, const std::vector<float> &heard)
     {
@@ -39,8 +45,7 @@ private:
         if (w->MMControl1->device()->state() == pruvel::WaveAudioDevice::State::Playing)
             press("stopButton");
         press("recordButton");
-        mic->say(heard);
-        QTest::qWait(100);
+        say(heard);
         press("stopButton");
         keep();
     }
@@ -82,8 +87,7 @@ private slots:
         QTest::mouseClick(listen(*w, 3), Qt::LeftButton);
         QCOMPARE(status(), QString::fromUtf8("Frase 3 · sense enregistrament · aturat"));
         press("recordButton");
-        mic->say(tone(440, mic->inRate, 1, mic->inRate));
-        QTest::qWait(100);
+        say(tone(440, mic->inRate, 1, mic->inRate));
         QCOMPARE(status(), QString::fromUtf8("Frase 3 · enregistrant · 1,0 s"));
         QCOMPARE(w->recordingStatus->accessibleDescription(), status());
         press("stopButton");
@@ -109,14 +113,12 @@ private slots:
         QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
         press("recordButton");
         // Peaks of one half are -6 dBFS, nine tenths of the meter's -60 to 0 dBFS.
-        mic->say(tone(440, mic->inRate, 1, mic->inRate / 2, 0.5f));
-        QTest::qWait(120);
+        say(tone(440, mic->inRate, 1, mic->inRate / 2, 0.5f));
         QVERIFY2(std::abs(w->levelMeter->value() - 90) <= 1,
                  qPrintable(QString::number(w->levelMeter->value())));
         QCOMPARE(w->levelMeter->accessibleDescription(), QString("Nivell del so"));
         // Full scale: the sound was cut off, and the meter says so.
-        mic->say(std::vector<float>(size_t(mic->inRate / 10), 1.0f));
-        QTest::qWait(120);
+        say(std::vector<float>(size_t(mic->inRate / 10), 1.0f));
         QCOMPARE(w->levelMeter->value(), 100);
         QCOMPARE(w->levelMeter->accessibleDescription(),
                  QString("Nivell del so: massa fort, el so es talla"));

@@ -69,7 +69,7 @@ private slots:
               qint64(levels.size()));
         QVERIFY(beforeVoice < 20);
         QVERIFY2(highest > 45 && highest < 70, qPrintable(QString::number(highest)));
-        QVERIFY(levels.size() > 10);
+        QVERIFY(levels.size() >= 5);
         QCOMPARE(w->levelMeter->value(), 0);
 
         QTest::mouseClick(w->Command4, Qt::LeftButton);

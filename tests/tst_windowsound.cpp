@@ -229,7 +229,8 @@ void WindowSoundTest::soundServerDiesAndReturns()
     qInfo("kept after the server died: %.3f s, %.3f at the tone recorded",
           double(kept.info.frames) / kept.info.samplerate,
           strength(kept.samples, sentenceHz(3), kept.info.samplerate));
-    QVERIFY(strength(kept.samples, sentenceHz(3), kept.info.samplerate) > 0.3);
+    // Kept takes are levelled: a tone of one half comes down to about 0.17.
+    QVERIFY(strength(kept.samples, sentenceHz(3), kept.info.samplerate) > 0.1);
 
     // Recording works again once a server is back, without restarting the program.
     QVERIFY(pulseScript("start-pulse.sh"));
