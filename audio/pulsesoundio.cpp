@@ -421,11 +421,20 @@ bool streamFailed(const std::shared_ptr<PulseLink> &link, const std::shared_ptr<
 
 } // namespace
 
-PulseSoundOut::PulseSoundOut() : m_link(PulseLink::instance()) {}
+// The sound thread and its connection are made at the first use, after the window's first
+// paint, not when the control is.
+const std::shared_ptr<PulseLink> &PulseSoundOut::link()
+{
+    if (!m_link)
+        m_link = PulseLink::instance();
+    return m_link;
+}
+
+PulseSoundOut::PulseSoundOut() = default;
 
 void PulseSoundOut::prepare()
 {
-    m_link->prepare();
+    link()->prepare();
 }
 
 PulseSoundOut::~PulseSoundOut()
@@ -436,7 +445,7 @@ PulseSoundOut::~PulseSoundOut()
 bool PulseSoundOut::start(int rate, int channels)
 {
     stop();
-    m_stream = openStream(m_link, false, rate, channels, wakeFunction());
+    m_stream = openStream(link(), false, rate, channels, wakeFunction());
     return m_stream != nullptr;
 }
 
@@ -444,7 +453,7 @@ qint64 PulseSoundOut::framesFree()
 {
     if (!m_stream)
         return 0;
-    Locked lock(m_link);
+    Locked lock(link());
     if (!m_stream->ready() || m_stream->finished)
         return 0;
     const size_t bytes = pa_stream_writable_size(m_stream->stream);
@@ -455,7 +464,7 @@ qint64 PulseSoundOut::write(const float *frames, qint64 count)
 {
     if (!m_stream || count <= 0)
         return 0;
-    Locked lock(m_link);
+    Locked lock(link());
     if (!m_stream->ready())
         return 0;
     const size_t bytes = size_t(count) * size_t(m_stream->frameBytes());
@@ -469,7 +478,7 @@ qint64 PulseSoundOut::framesPending()
 {
     if (!m_stream)
         return 0;
-    Locked lock(m_link);
+    Locked lock(link());
     Stream &s = *m_stream;
     if (s.failed || (s.finished && s.drained))
         return 0;
@@ -484,7 +493,7 @@ void PulseSoundOut::finish()
 {
     if (!m_stream)
         return;
-    Locked lock(m_link);
+    Locked lock(link());
     Stream *s = m_stream.get();
     if (s->finished)
         return;
@@ -507,15 +516,23 @@ void PulseSoundOut::finish()
 
 void PulseSoundOut::stop()
 {
-    closeStream(m_link, m_stream);
+    if (m_stream)
+        closeStream(link(), m_stream);
 }
 
 bool PulseSoundOut::broken()
 {
-    return streamFailed(m_link, m_stream);
+    return m_stream && streamFailed(link(), m_stream);
 }
 
-PulseSoundIn::PulseSoundIn() : m_link(PulseLink::instance()) {}
+const std::shared_ptr<PulseLink> &PulseSoundIn::link()
+{
+    if (!m_link)
+        m_link = PulseLink::instance();
+    return m_link;
+}
+
+PulseSoundIn::PulseSoundIn() = default;
 
 PulseSoundIn::~PulseSoundIn()
 {
@@ -525,7 +542,7 @@ PulseSoundIn::~PulseSoundIn()
 bool PulseSoundIn::start(int rate, int channels)
 {
     stop();
-    m_stream = openStream(m_link, true, rate, channels, wakeFunction());
+    m_stream = openStream(link(), true, rate, channels, wakeFunction());
     m_rate = rate;
     m_channels = channels;
     return m_stream != nullptr;
@@ -535,7 +552,7 @@ qint64 PulseSoundIn::read(float *frames, qint64 maxFrames)
 {
     if (!m_stream || maxFrames <= 0)
         return 0;
-    Locked lock(m_link);
+    Locked lock(link());
     Stream &s = *m_stream;
     const size_t channels = size_t(m_channels);
     while (s.ready() && s.captured.size() < size_t(maxFrames) * channels) {
@@ -560,12 +577,13 @@ qint64 PulseSoundIn::read(float *frames, qint64 maxFrames)
 
 void PulseSoundIn::stop()
 {
-    closeStream(m_link, m_stream);
+    if (m_stream)
+        closeStream(link(), m_stream);
 }
 
 bool PulseSoundIn::broken()
 {
-    return streamFailed(m_link, m_stream);
+    return m_stream && streamFailed(link(), m_stream);
 }
 
 } // namespace pruvel
