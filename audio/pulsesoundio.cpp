@@ -95,7 +95,7 @@ bool soundServerReachable()
 struct PulseSoundOut::Stream {
     PulseLink *link = nullptr;
     bool input = false;
-    pa_sample_spec spec{};
+    pa_sample_spec sampleFormat{};
     pa_stream *stream = nullptr;
     pa_time_event *timeout = nullptr;
     // Held until the stream is dropped, so that its callback never names a dropped stream.
@@ -109,7 +109,7 @@ struct PulseSoundOut::Stream {
     qint64 written = 0;
     std::vector<float> captured;
 
-    int frameBytes() const { return int(pa_frame_size(&spec)); }
+    int frameBytes() const { return int(pa_frame_size(&sampleFormat)); }
     bool ready() const { return stream && pa_stream_get_state(stream) == PA_STREAM_READY; }
     void fail()
     {
@@ -240,8 +240,8 @@ class PulseLink
     bool connectStream(Stream *s)
     {
         pa_channel_map map;
-        pa_channel_map_init_auto(&map, s->spec.channels, PA_CHANNEL_MAP_DEFAULT);
-        s->stream = pa_stream_new(m_context, s->input ? "Enregistrament" : "Frase", &s->spec, &map);
+        pa_channel_map_init_auto(&map, s->sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+        s->stream = pa_stream_new(m_context, s->input ? "Enregistrament" : "Frase", &s->sampleFormat, &map);
         if (!s->stream)
             return false;
         pa_stream_set_state_callback(s->stream, &PulseLink::streamChanged, s);
@@ -249,11 +249,11 @@ class PulseLink
         std::memset(&attr, 0xff, sizeof attr);
         int result;
         if (s->input) {
-            attr.fragsize = uint32_t(pa_usec_to_bytes(kFirstFragmentUsec, &s->spec));
+            attr.fragsize = uint32_t(pa_usec_to_bytes(kFirstFragmentUsec, &s->sampleFormat));
             pa_stream_set_read_callback(s->stream, &PulseLink::streamReadable, s);
             result = pa_stream_connect_record(s->stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY);
         } else {
-            attr.tlength = uint32_t(pa_usec_to_bytes(kPlayBufferUsec, &s->spec));
+            attr.tlength = uint32_t(pa_usec_to_bytes(kPlayBufferUsec, &s->sampleFormat));
             pa_stream_set_write_callback(s->stream, &PulseLink::streamWritable, s);
             result = pa_stream_connect_playback(
                 s->stream, nullptr, &attr,
@@ -328,7 +328,7 @@ class PulseLink
     static void streamWritable(pa_stream *p, size_t bytes, void *data)
     {
         auto *s = static_cast<Stream *>(data);
-        if (s->woken && bytes < pa_usec_to_bytes(kRefillUsec, &s->spec))
+        if (s->woken && bytes < pa_usec_to_bytes(kRefillUsec, &s->sampleFormat))
             return;
         s->woken = true;
         // The position heard is brought up to date as often as sound is written, rather than
@@ -346,11 +346,11 @@ class PulseLink
             s->grown = true;
             pa_buffer_attr attr;
             std::memset(&attr, 0xff, sizeof attr);
-            attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentUsec, &s->spec));
+            attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentUsec, &s->sampleFormat));
             if (pa_operation *o = pa_stream_set_buffer_attr(p, &attr, nullptr, nullptr))
                 pa_operation_unref(o);
         }
-        if (s->wake && (!s->woken || pa_stream_readable_size(p) >= pa_usec_to_bytes(kWakeUsec, &s->spec))) {
+        if (s->wake && (!s->woken || pa_stream_readable_size(p) >= pa_usec_to_bytes(kWakeUsec, &s->sampleFormat))) {
             s->woken = true;
             s->wake();
         }
@@ -386,11 +386,11 @@ std::shared_ptr<Stream> openStream(const std::shared_ptr<PulseLink> &link, bool 
     auto s = std::make_shared<Stream>();
     s->link = link.get();
     s->input = input;
-    s->spec.format = PA_SAMPLE_FLOAT32NE;
-    s->spec.rate = uint32_t(rate);
-    s->spec.channels = uint8_t(channels);
+    s->sampleFormat.format = PA_SAMPLE_FLOAT32NE;
+    s->sampleFormat.rate = uint32_t(rate);
+    s->sampleFormat.channels = uint8_t(channels);
     s->wake = wake;
-    if (!pa_sample_spec_valid(&s->spec))
+    if (!pa_sample_spec_valid(&s->sampleFormat))
         return nullptr;
     Locked lock(link);
     if (!link->attach(s.get())) {
@@ -485,7 +485,7 @@ qint64 PulseSoundOut::framesPending()
     pa_usec_t played = 0;
     if (!s.ready() || pa_stream_get_time(s.stream, &played) != 0)
         played = 0;
-    const qint64 pending = std::max<qint64>(0, s.written - qint64(played * s.spec.rate / 1000000));
+    const qint64 pending = std::max<qint64>(0, s.written - qint64(played * s.sampleFormat.rate / 1000000));
     return s.finished ? std::max<qint64>(pending, 1) : pending;
 }
 

@@ -136,11 +136,11 @@ class Capture
         m_got = false;
         pa_threaded_mainloop_lock(m_loop);
         const auto t0 = Clock::now();
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
-        pa_stream *s = pa_stream_new(m_context, "bench", &spec, nullptr);
+        pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, kRate, 1};
+        pa_stream *s = pa_stream_new(m_context, "bench", &sampleFormat, nullptr);
         pa_buffer_attr attr;
         std::memset(&attr, 0xff, sizeof attr);
-        attr.fragsize = uint32_t(pa_usec_to_bytes(10000, &spec));
+        attr.fragsize = uint32_t(pa_usec_to_bytes(10000, &sampleFormat));
         pa_stream_set_read_callback(
             s,
             [](pa_stream *, size_t, void *self) {
