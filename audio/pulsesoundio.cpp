@@ -211,7 +211,8 @@ class PulseLink
             dropContext();
             return false;
         }
-        m_connectTimeout = timerIn(api, kServerTimeoutMilliseconds, &PulseLink::connectTimedOut, this);
+        m_connectTimeout =
+            timerIn(api, kServerTimeoutMilliseconds, &PulseLink::connectTimedOut, this);
         return true;
     }
 
@@ -241,7 +242,8 @@ class PulseLink
     {
         pa_channel_map map;
         pa_channel_map_init_auto(&map, s->sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
-        s->stream = pa_stream_new(m_context, s->input ? "Enregistrament" : "Frase", &s->sampleFormat, &map);
+        s->stream =
+            pa_stream_new(m_context, s->input ? "Enregistrament" : "Frase", &s->sampleFormat, &map);
         if (!s->stream)
             return false;
         pa_stream_set_state_callback(s->stream, &PulseLink::streamChanged, s);
@@ -255,10 +257,8 @@ class PulseLink
         } else {
             attr.tlength = uint32_t(pa_usec_to_bytes(kPlayBufferUsec, &s->sampleFormat));
             pa_stream_set_write_callback(s->stream, &PulseLink::streamWritable, s);
-            result = pa_stream_connect_playback(
-                s->stream, nullptr, &attr,
-                PA_STREAM_INTERPOLATE_TIMING,
-                nullptr, nullptr);
+            result = pa_stream_connect_playback(s->stream, nullptr, &attr,
+                                                PA_STREAM_INTERPOLATE_TIMING, nullptr, nullptr);
         }
         return result == 0;
     }
@@ -350,7 +350,8 @@ class PulseLink
             if (pa_operation *o = pa_stream_set_buffer_attr(p, &attr, nullptr, nullptr))
                 pa_operation_unref(o);
         }
-        if (s->wake && (!s->woken || pa_stream_readable_size(p) >= pa_usec_to_bytes(kWakeUsec, &s->sampleFormat))) {
+        if (s->wake && (!s->woken || pa_stream_readable_size(p) >=
+                                         pa_usec_to_bytes(kWakeUsec, &s->sampleFormat))) {
             s->woken = true;
             s->wake();
         }
@@ -485,7 +486,8 @@ qint64 PulseSoundOut::framesPending()
     pa_usec_t played = 0;
     if (!s.ready() || pa_stream_get_time(s.stream, &played) != 0)
         played = 0;
-    const qint64 pending = std::max<qint64>(0, s.written - qint64(played * s.sampleFormat.rate / 1000000));
+    const qint64 pending =
+        std::max<qint64>(0, s.written - qint64(played * s.sampleFormat.rate / 1000000));
     return s.finished ? std::max<qint64>(pending, 1) : pending;
 }
 

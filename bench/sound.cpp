@@ -12,16 +12,16 @@
 //                              for a long and a short sentence, and the longest the window's
 //                              event loop went without running a 1 ms heartbeat timer
 #include "form1.h"
-#include "widgets.h"
 #include "mmcontrol.h"
 #include "monitor.h"
+#include "widgets.h"
 #include "windowbench.h"
 
 #include "exercisefile.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,7 +115,10 @@ class Capture
         pa_threaded_mainloop_lock(m_loop);
         m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "bench");
         pa_context_set_state_callback(
-            m_context, [](pa_context *, void *l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0); },
+            m_context,
+            [](pa_context *, void *l) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0);
+            },
             m_loop);
         pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
         while (PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) &&
@@ -254,8 +257,8 @@ int listen(int rounds, const QString &longFile, const QString &shortFile)
         }
     }
     w.MMControl1->setCommand(QStringLiteral("close"));
-    std::printf("long_ms=%.2f short_ms=%.2f max_block_ms=%.2f\n", median(longMs),
-                median(shortMs), double(longest) / 1e6);
+    std::printf("long_ms=%.2f short_ms=%.2f max_block_ms=%.2f\n", median(longMs), median(shortMs),
+                double(longest) / 1e6);
     return longMs.size() == size_t(rounds) && shortMs.size() == size_t(rounds) ? 0 : 1;
 }
 
