@@ -4,11 +4,11 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 
 namespace pruvel
 {

@@ -95,7 +95,7 @@ bool soundServerReachable()
 struct PulseSoundOut::Stream {
     PulseLink *link = nullptr;
     bool input = false;
-    pa_sample_spec spec{};
+    pa_sample_spec sampleFormat{};
     pa_stream *stream = nullptr;
     pa_time_event *timeout = nullptr;
     // Held until the stream is dropped, so that its callback never names a dropped stream.
@@ -109,7 +109,7 @@ struct PulseSoundOut::Stream {
     qint64 written = 0;
     std::vector<float> captured;
 
-    int frameBytes() const { return int(pa_frame_size(&spec)); }
+    int frameBytes() const { return int(pa_frame_size(&sampleFormat)); }
     bool ready() const { return stream && pa_stream_get_state(stream) == PA_STREAM_READY; }
     void fail()
     {
@@ -211,7 +211,8 @@ class PulseLink
             dropContext();
             return false;
         }
-        m_connectTimeout = timerIn(api, kServerTimeoutMilliseconds, &PulseLink::connectTimedOut, this);
+        m_connectTimeout =
+            timerIn(api, kServerTimeoutMilliseconds, &PulseLink::connectTimedOut, this);
         return true;
     }
 
@@ -240,8 +241,9 @@ class PulseLink
     bool connectStream(Stream *s)
     {
         pa_channel_map map;
-        pa_channel_map_init_auto(&map, s->spec.channels, PA_CHANNEL_MAP_DEFAULT);
-        s->stream = pa_stream_new(m_context, s->input ? "Enregistrament" : "Frase", &s->spec, &map);
+        pa_channel_map_init_auto(&map, s->sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+        s->stream =
+            pa_stream_new(m_context, s->input ? "Enregistrament" : "Frase", &s->sampleFormat, &map);
         if (!s->stream)
             return false;
         pa_stream_set_state_callback(s->stream, &PulseLink::streamChanged, s);
@@ -249,16 +251,14 @@ class PulseLink
         std::memset(&attr, 0xff, sizeof attr);
         int result;
         if (s->input) {
-            attr.fragsize = uint32_t(pa_usec_to_bytes(kFirstFragmentUsec, &s->spec));
+            attr.fragsize = uint32_t(pa_usec_to_bytes(kFirstFragmentUsec, &s->sampleFormat));
             pa_stream_set_read_callback(s->stream, &PulseLink::streamReadable, s);
             result = pa_stream_connect_record(s->stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY);
         } else {
-            attr.tlength = uint32_t(pa_usec_to_bytes(kPlayBufferUsec, &s->spec));
+            attr.tlength = uint32_t(pa_usec_to_bytes(kPlayBufferUsec, &s->sampleFormat));
             pa_stream_set_write_callback(s->stream, &PulseLink::streamWritable, s);
-            result = pa_stream_connect_playback(
-                s->stream, nullptr, &attr,
-                PA_STREAM_INTERPOLATE_TIMING,
-                nullptr, nullptr);
+            result = pa_stream_connect_playback(s->stream, nullptr, &attr,
+                                                PA_STREAM_INTERPOLATE_TIMING, nullptr, nullptr);
         }
         return result == 0;
     }
@@ -328,7 +328,7 @@ class PulseLink
     static void streamWritable(pa_stream *p, size_t bytes, void *data)
     {
         auto *s = static_cast<Stream *>(data);
-        if (s->woken && bytes < pa_usec_to_bytes(kRefillUsec, &s->spec))
+        if (s->woken && bytes < pa_usec_to_bytes(kRefillUsec, &s->sampleFormat))
             return;
         s->woken = true;
         // The position heard is brought up to date as often as sound is written, rather than
@@ -346,11 +346,12 @@ class PulseLink
             s->grown = true;
             pa_buffer_attr attr;
             std::memset(&attr, 0xff, sizeof attr);
-            attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentUsec, &s->spec));
+            attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentUsec, &s->sampleFormat));
             if (pa_operation *o = pa_stream_set_buffer_attr(p, &attr, nullptr, nullptr))
                 pa_operation_unref(o);
         }
-        if (s->wake && (!s->woken || pa_stream_readable_size(p) >= pa_usec_to_bytes(kWakeUsec, &s->spec))) {
+        if (s->wake && (!s->woken || pa_stream_readable_size(p) >=
+                                         pa_usec_to_bytes(kWakeUsec, &s->sampleFormat))) {
             s->woken = true;
             s->wake();
         }
@@ -386,11 +387,11 @@ std::shared_ptr<Stream> openStream(const std::shared_ptr<PulseLink> &link, bool 
     auto s = std::make_shared<Stream>();
     s->link = link.get();
     s->input = input;
-    s->spec.format = PA_SAMPLE_FLOAT32NE;
-    s->spec.rate = uint32_t(rate);
-    s->spec.channels = uint8_t(channels);
+    s->sampleFormat.format = PA_SAMPLE_FLOAT32NE;
+    s->sampleFormat.rate = uint32_t(rate);
+    s->sampleFormat.channels = uint8_t(channels);
     s->wake = wake;
-    if (!pa_sample_spec_valid(&s->spec))
+    if (!pa_sample_spec_valid(&s->sampleFormat))
         return nullptr;
     Locked lock(link);
     if (!link->attach(s.get())) {
@@ -421,11 +422,20 @@ bool streamFailed(const std::shared_ptr<PulseLink> &link, const std::shared_ptr<
 
 } // namespace
 
-PulseSoundOut::PulseSoundOut() : m_link(PulseLink::instance()) {}
+// The sound thread and its connection are made at the first use, after the window's first
+// paint, not when the control is.
+const std::shared_ptr<PulseLink> &PulseSoundOut::link()
+{
+    if (!m_link)
+        m_link = PulseLink::instance();
+    return m_link;
+}
+
+PulseSoundOut::PulseSoundOut() = default;
 
 void PulseSoundOut::prepare()
 {
-    m_link->prepare();
+    link()->prepare();
 }
 
 PulseSoundOut::~PulseSoundOut()
@@ -436,7 +446,7 @@ PulseSoundOut::~PulseSoundOut()
 bool PulseSoundOut::start(int rate, int channels)
 {
     stop();
-    m_stream = openStream(m_link, false, rate, channels, wakeFunction());
+    m_stream = openStream(link(), false, rate, channels, wakeFunction());
     return m_stream != nullptr;
 }
 
@@ -444,7 +454,7 @@ qint64 PulseSoundOut::framesFree()
 {
     if (!m_stream)
         return 0;
-    Locked lock(m_link);
+    Locked lock(link());
     if (!m_stream->ready() || m_stream->finished)
         return 0;
     const size_t bytes = pa_stream_writable_size(m_stream->stream);
@@ -455,7 +465,7 @@ qint64 PulseSoundOut::write(const float *frames, qint64 count)
 {
     if (!m_stream || count <= 0)
         return 0;
-    Locked lock(m_link);
+    Locked lock(link());
     if (!m_stream->ready())
         return 0;
     const size_t bytes = size_t(count) * size_t(m_stream->frameBytes());
@@ -469,14 +479,15 @@ qint64 PulseSoundOut::framesPending()
 {
     if (!m_stream)
         return 0;
-    Locked lock(m_link);
+    Locked lock(link());
     Stream &s = *m_stream;
     if (s.failed || (s.finished && s.drained))
         return 0;
     pa_usec_t played = 0;
     if (!s.ready() || pa_stream_get_time(s.stream, &played) != 0)
         played = 0;
-    const qint64 pending = std::max<qint64>(0, s.written - qint64(played * s.spec.rate / 1000000));
+    const qint64 pending =
+        std::max<qint64>(0, s.written - qint64(played * s.sampleFormat.rate / 1000000));
     return s.finished ? std::max<qint64>(pending, 1) : pending;
 }
 
@@ -484,7 +495,7 @@ void PulseSoundOut::finish()
 {
     if (!m_stream)
         return;
-    Locked lock(m_link);
+    Locked lock(link());
     Stream *s = m_stream.get();
     if (s->finished)
         return;
@@ -507,15 +518,23 @@ void PulseSoundOut::finish()
 
 void PulseSoundOut::stop()
 {
-    closeStream(m_link, m_stream);
+    if (m_stream)
+        closeStream(link(), m_stream);
 }
 
 bool PulseSoundOut::broken()
 {
-    return streamFailed(m_link, m_stream);
+    return m_stream && streamFailed(link(), m_stream);
 }
 
-PulseSoundIn::PulseSoundIn() : m_link(PulseLink::instance()) {}
+const std::shared_ptr<PulseLink> &PulseSoundIn::link()
+{
+    if (!m_link)
+        m_link = PulseLink::instance();
+    return m_link;
+}
+
+PulseSoundIn::PulseSoundIn() = default;
 
 PulseSoundIn::~PulseSoundIn()
 {
@@ -525,7 +544,7 @@ PulseSoundIn::~PulseSoundIn()
 bool PulseSoundIn::start(int rate, int channels)
 {
     stop();
-    m_stream = openStream(m_link, true, rate, channels, wakeFunction());
+    m_stream = openStream(link(), true, rate, channels, wakeFunction());
     m_rate = rate;
     m_channels = channels;
     return m_stream != nullptr;
@@ -535,7 +554,7 @@ qint64 PulseSoundIn::read(float *frames, qint64 maxFrames)
 {
     if (!m_stream || maxFrames <= 0)
         return 0;
-    Locked lock(m_link);
+    Locked lock(link());
     Stream &s = *m_stream;
     const size_t channels = size_t(m_channels);
     while (s.ready() && s.captured.size() < size_t(maxFrames) * channels) {
@@ -560,12 +579,13 @@ qint64 PulseSoundIn::read(float *frames, qint64 maxFrames)
 
 void PulseSoundIn::stop()
 {
-    closeStream(m_link, m_stream);
+    if (m_stream)
+        closeStream(link(), m_stream);
 }
 
 bool PulseSoundIn::broken()
 {
-    return streamFailed(m_link, m_stream);
+    return m_stream && streamFailed(link(), m_stream);
 }
 
 } // namespace pruvel

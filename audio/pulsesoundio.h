@@ -41,6 +41,7 @@ class PulseSoundOut : public SoundOut
     struct Stream;
 
   private:
+    const std::shared_ptr<PulseLink> &link();
     std::shared_ptr<PulseLink> m_link;
     std::shared_ptr<Stream> m_stream;
 };
@@ -60,6 +61,7 @@ class PulseSoundIn : public SoundIn
     bool broken() override;
 
   private:
+    const std::shared_ptr<PulseLink> &link();
     std::shared_ptr<PulseLink> m_link;
     std::shared_ptr<PulseSoundOut::Stream> m_stream;
     int m_rate = 0;

@@ -79,7 +79,8 @@ bool listChunksSane(int fd, qint64 size)
             if (::pread(fd, list.data(), list.size(), off_t(at + 8)) != qint64(list.size()))
                 return true;
             for (size_t p = 0; p + 4 <= list.size();) {
-                if (std::memcmp(&list[p], "adtl", 4) == 0 || std::memcmp(&list[p], "INFO", 4) == 0) {
+                if (std::memcmp(&list[p], "adtl", 4) == 0 ||
+                    std::memcmp(&list[p], "INFO", 4) == 0) {
                     p += 4;
                     continue;
                 }
@@ -157,7 +158,8 @@ LoadResult SoundReader::open(const QString &path, std::unique_ptr<SoundReader> &
         error = fileErrorReason(errno);
         return LoadResult::Failed;
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(io->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = S_ISDIR(st.st_mode) ? fileErrorReason(EISDIR) : notASoundReason();
         return LoadResult::Failed;
@@ -433,7 +435,8 @@ bool TakeWriter::keepAs(const QString &target, QString &reason)
         return true;
     }
     int error = errno;
-    struct stat st {};
+    struct stat st {
+    };
     const bool isFolder = ::stat(to.constData(), &st) == 0 && S_ISDIR(st.st_mode);
     if (error == EXDEV && !isFolder) {
         // The take is in the cache folder and the target's folder can be written again: a copy
@@ -482,7 +485,9 @@ void TakeWriter::removeLeftovers()
         if (f.open(QIODevice::ReadOnly)) {
             const QByteArray temp = f.read(4096);
             // Only ever a file this program names so.
-            if (QFileInfo(QFile::decodeName(temp)).fileName().startsWith(QLatin1String(kTempPrefix)))
+            if (QFileInfo(QFile::decodeName(temp))
+                    .fileName()
+                    .startsWith(QLatin1String(kTempPrefix)))
                 ::unlink(temp.constData());
         }
         QFile::remove(note);
@@ -500,9 +505,11 @@ LoadResult loadSound(const QString &path, Sound &sound, QString &error)
     sound.channels = reader->channels();
     const qint64 bound = sound.maxFrames();
     std::vector<float> block(size_t(kBlock) * size_t(sound.channels));
-    for (qint64 got; sound.frames() < bound &&
-                     (got = reader->read(block.data(), std::min(kBlock, bound - sound.frames()))) > 0;)
-        sound.samples.insert(sound.samples.end(), block.begin(), block.begin() + got * sound.channels);
+    for (qint64 got;
+         sound.frames() < bound &&
+         (got = reader->read(block.data(), std::min(kBlock, bound - sound.frames()))) > 0;)
+        sound.samples.insert(sound.samples.end(), block.begin(),
+                             block.begin() + got * sound.channels);
     return LoadResult::Loaded;
 }
 

@@ -163,8 +163,7 @@ bool WaveAudioDevice::open()
 bool WaveAudioDevice::startOutput()
 {
     m_fed = m_position;
-    if (!m_out || !m_reader || !m_reader->seek(m_position) ||
-        !m_out->start(m_rate, m_channels))
+    if (!m_out || !m_reader || !m_reader->seek(m_position) || !m_out->start(m_rate, m_channels))
         return false;
     feed();
     return true;

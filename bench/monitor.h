@@ -18,10 +18,10 @@
 #include <sndfile.h>
 
 #include <QByteArray>
-#include <QFile>
-#include <QString>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QString>
 #include <QTimer>
 
 #include <functional>

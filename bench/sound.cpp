@@ -12,16 +12,16 @@
 //                              for a long and a short sentence, and the longest the window's
 //                              event loop went without running a 1 ms heartbeat timer
 #include "form1.h"
-#include "widgets.h"
 #include "mmcontrol.h"
 #include "monitor.h"
+#include "widgets.h"
 #include "windowbench.h"
 
 #include "exercisefile.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,7 +115,10 @@ class Capture
         pa_threaded_mainloop_lock(m_loop);
         m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "bench");
         pa_context_set_state_callback(
-            m_context, [](pa_context *, void *l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0); },
+            m_context,
+            [](pa_context *, void *l) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0);
+            },
             m_loop);
         pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
         while (PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) &&
@@ -136,11 +139,11 @@ class Capture
         m_got = false;
         pa_threaded_mainloop_lock(m_loop);
         const auto t0 = Clock::now();
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
-        pa_stream *s = pa_stream_new(m_context, "bench", &spec, nullptr);
+        pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, kRate, 1};
+        pa_stream *s = pa_stream_new(m_context, "bench", &sampleFormat, nullptr);
         pa_buffer_attr attr;
         std::memset(&attr, 0xff, sizeof attr);
-        attr.fragsize = uint32_t(pa_usec_to_bytes(10000, &spec));
+        attr.fragsize = uint32_t(pa_usec_to_bytes(10000, &sampleFormat));
         pa_stream_set_read_callback(
             s,
             [](pa_stream *, size_t, void *self) {
@@ -254,8 +257,8 @@ int listen(int rounds, const QString &longFile, const QString &shortFile)
         }
     }
     w.MMControl1->setCommand(QStringLiteral("close"));
-    std::printf("long_ms=%.2f short_ms=%.2f max_block_ms=%.2f\n", median(longMs),
-                median(shortMs), double(longest) / 1e6);
+    std::printf("long_ms=%.2f short_ms=%.2f max_block_ms=%.2f\n", median(longMs), median(shortMs),
+                double(longest) / 1e6);
     return longMs.size() == size_t(rounds) && shortMs.size() == size_t(rounds) ? 0 : 1;
 }
 

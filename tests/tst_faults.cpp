@@ -90,7 +90,8 @@ void FaultsTest::readOnlyFolderKeepsEarlierRecording()
     QCOMPARE(readBytes(onDisk("ex1.wav")), recording);
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.last().startsWith("No s'ha pogut desar l'enregistrament"));
-    QVERIFY2(messages.last().contains("la carpeta és només de lectura"), qPrintable(messages.last()));
+    QVERIFY2(messages.last().contains("la carpeta és només de lectura"),
+             qPrintable(messages.last()));
     // The take is still held: once the folder is writable again, "oK" keeps it.
     QVERIFY(w->MMControl1->device()->hasUnsavedTake());
 }

@@ -6,6 +6,7 @@
 #include "realsoundsupport.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,7 @@ class TestRealSound : public QObject
     void toneIsHeardOnceTheServerIsThere();
     void recordButtonKeepsWhatTheMicrophoneHears();
     void closingWhileTheSoundDrains();
+    void pauseHoldsThePlaceHeard();
 
   private:
     QTemporaryDir m_dir;
@@ -133,6 +135,29 @@ void TestRealSound::closingWhileTheSoundDrains()
     // The answers come after the streams are gone.
     QTest::qWait(1500);
     QCOMPARE(control.device()->state(), State::Closed);
+}
+
+void TestRealSound::pauseHoldsThePlaceHeard()
+{
+    const QString file = m_dir.filePath(QStringLiteral("llarga.wav"));
+    QVERIFY(writeTone(file, 5.0, kRate, 440));
+    MMControl control;
+    control.setFileName(file);
+    QVERIFY(control.setCommand(QStringLiteral("Open")));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(control.setCommand(QStringLiteral("play")));
+    QTest::qWait(1200);
+    const qint64 before = clock.elapsed();
+    QVERIFY(control.setCommand(QStringLiteral("pause")));
+    const qint64 after = clock.elapsed();
+    // What was heard, told by the server's clock: never ahead of the time that passed, and
+    // behind it by no more than the server's own delay.
+    const double heard = 1000.0 * double(control.device()->position()) / kRate;
+    qInfo("paused after %lld ms at %.0f ms of sound", after, heard);
+    QVERIFY2(heard <= double(after) + 50, qPrintable(QString::number(heard)));
+    QVERIFY2(heard >= double(before) - 500, qPrintable(QString::number(heard)));
+    QCOMPARE(control.device()->state(), State::Paused);
 }
 
 QTEST_MAIN(TestRealSound)

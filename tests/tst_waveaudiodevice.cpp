@@ -231,7 +231,8 @@ void TestWaveAudioDevice::backAndStep()
         QCOMPARE(rig.device.state(), State::Stopped);
     } else {
         QCOMPARE(rig.device.state(), State::Playing);
-        QCOMPARE(slice(rig.out->played, before, 10), slice(readSound(file).samples, size_t(to), 10));
+        QCOMPARE(slice(rig.out->played, before, 10),
+                 slice(readSound(file).samples, size_t(to), 10));
     }
 }
 
@@ -384,8 +385,8 @@ void TestWaveAudioDevice::failedSaveKeepsTheEarlierFile_data()
         << SaveTrouble::ThroughRegularFile << "no s'ha trobat el fitxer o la carpeta";
     QTest::newRow("folder gone") << SaveTrouble::FolderGone
                                  << "no s'ha trobat el fitxer o la carpeta";
-    QTest::newRow("a folder of that name") << SaveTrouble::TargetIsAFolder
-                                           << "el nom és el d'una carpeta";
+    QTest::newRow("a folder of that name")
+        << SaveTrouble::TargetIsAFolder << "el nom és el d'una carpeta";
 }
 
 void TestWaveAudioDevice::failedSaveKeepsTheEarlierFile()
@@ -560,8 +561,8 @@ void TestWaveAudioDevice::flacWithoutLengthPlaysUpToTheBound_data()
     QTest::addColumn<qint64>("played");
     const int rate = 1000; // keeps ten minutes small
     QTest::newRow("short") << 2.0 << qint64(2 * rate);
-    QTest::newRow("longer than the bound") << kMaxSoundSeconds + 5.0
-                                           << qint64(kMaxSoundSeconds) * rate;
+    QTest::newRow("longer than the bound")
+        << kMaxSoundSeconds + 5.0 << qint64(kMaxSoundSeconds) * rate;
 }
 
 void TestWaveAudioDevice::flacWithoutLengthPlaysUpToTheBound()
@@ -642,7 +643,8 @@ bool lockFolder(const QString &folder, bool locked)
 {
     if (::geteuid() != 0)
         return QFile::setPermissions(folder, locked ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    : QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
                                                           QFileDevice::ExeOwner);
     return QProcess::execute(QStringLiteral("chattr"),
                              {locked ? QStringLiteral("+i") : QStringLiteral("-i"), folder}) == 0;
@@ -671,7 +673,8 @@ void TestWaveAudioDevice::keptInPlaceWhereOnlyTheFileIsWritable()
     QVERIFY(lockFolder(folder, false));
     QVERIFY2(saved, qPrintable(error));
     QVERIFY(closeTo(readSound(file).samples, take));
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("frase1.wav")});
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("frase1.wav")});
     QVERIFY(!QFile::exists(temp));
     QVERIFY(!rig.device.hasUnsavedTake());
 }
