@@ -15,12 +15,15 @@ namespace testing
 struct RecordingFixture : WindowFixture {
     QStringList messages;
     soundtest::FakeIn *mic = nullptr;
+    soundtest::FakeOut *speaker = nullptr;
 
     void setUpRecording()
     {
         auto in = std::make_unique<soundtest::FakeIn>();
         mic = in.get();
-        setUp(std::make_unique<soundtest::FakeOut>(), std::move(in));
+        auto out = std::make_unique<soundtest::FakeOut>();
+        speaker = out.get();
+        setUp(std::move(out), std::move(in));
         messages.clear();
         w->showMessage = [this](const QString &text) { messages << text; };
     }

@@ -128,6 +128,25 @@ private slots:
         QCOMPARE(w->levelMeter->accessibleDescription(), QString("Nivell del so"));
     }
 
+    void meterFollowsWhatIsHeard()
+    {
+        save(file("ex.pvl"));
+        recordAndKeep(1, tone(440, mic->inRate, 1, mic->inRate));
+        QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
+        QCOMPARE(w->MMControl1->device()->state(), pruvel::WaveAudioDevice::State::Playing);
+        // The card has taken the whole take, but nothing is heard yet.
+        QVERIFY(speaker->pending > 0);
+        QTest::qWait(100);
+        QCOMPARE(w->levelMeter->value(), 0);
+        // A levelled tone peaks near -17 dBFS, about seven tenths of the meter.
+        speaker->hear(speaker->pending / 2);
+        QTest::qWait(100);
+        const int playing = w->levelMeter->value();
+        QVERIFY2(playing > 60 && playing < 80, qPrintable(QString::number(playing)));
+        press("stopButton");
+        QCOMPARE(w->levelMeter->value(), 0);
+    }
+
     void statusAndMeterLeaveTheTitleAndHeadingClear()
     {
         enterTeacherMode();
