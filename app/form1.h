@@ -2,11 +2,14 @@
 
 #include "exercisestate.h"
 #include "filedialog.h"
+#include "levelmeter.h"
+#include "recordingstatus.h"
 #include "soundio.h"
 
 #include <QWidget>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -14,6 +17,7 @@ class QCoreApplication;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
@@ -111,6 +115,21 @@ private:
     void dropSelectedSentence();
     void prepareFileDialog();
 
+    // The teacher's studio: what the recording controls tell about the selected sentence.
+    void createStudio();
+    void updateRecordingStatus();
+    // Tells what just happened until the device or the selection changes.
+    void tellRecording(RecordingFacts::Event event, const QString &detail = {},
+                       double seconds = -1);
+    // The listen buttons of sentences with a recording on disk look different from the rest.
+    void markRecordings();
+    // Passes a block of sound being played or recorded to the level meter.
+    void showLevel(const float *frames, qint64 count, int channels, int rate);
+    // Trims and levels the take just kept in `path` and reopens it; the event to tell.
+    RecordingFacts::Event levelKeptTake(const QString &path, double *seconds);
+    // Moves a sentence's recording to the trash, or deletes it where there is none.
+    RecordingFacts::Event discardRecording(const QString &path);
+
     ExerciseState m_state;
     // Closing the feedback panel keeps it closed until a new exercise is started.
     bool m_feedbackClosed = false;
@@ -120,6 +139,17 @@ private:
     bool m_unsavedEdits = false;
     // Misspellings and untypable blanks in the title and sentences, shown in teacher mode.
     TeacherMarks *m_teacherMarks = nullptr;
+    // What the status tells besides the device's state, and the figure it tells with it.
+    RecordingFacts::Event m_recordingEvent = RecordingFacts::Event::None;
+    QString m_recordingDetail;
+    double m_recordingSeconds = -1;
+    LevelMeter m_level;
+    // Sound handed to the sound card but not heard yet: the meter shows it as the device's
+    // position reaches it, since the card holds up to seconds of it ahead.
+    std::deque<float> m_queuedSound;
+    int m_queuedChannels = 1;
+    qint64 m_meteredPosition = 0;
+    QTimer *m_meterTimer = nullptr;
 
 public:
     // Controls, as the rest of the program and the tests know them.
@@ -146,6 +176,9 @@ public:
     QLineEdit *codi = nullptr;
     QTimer *Timer1 = nullptr;
     MMControl *MMControl1 = nullptr;
+    // Beside the recording controls: the selected sentence's state and the sound's level.
+    QLabel *recordingStatus = nullptr;
+    QProgressBar *levelMeter = nullptr;
 };
 
 // Makes Qt's own texts (the file dialogs, message boxes and their buttons) Catalan, whatever

@@ -106,6 +106,7 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
     m_teacherMarks = new TeacherMarks(
         QList<QLineEdit *>{titol} << QList<QLineEdit *>(Text.begin(), Text.end()), this);
     useSystemFileDialog();
+    createStudio();
     showMessage = [this](const QString &text) {
         QMessageBox::warning(this, QStringLiteral("Pruvel"), text);
     };

@@ -111,6 +111,7 @@ void Form1::carga()
         }
     }
     m_state.frases = 10 - m_state.frases;
+    markRecordings();
 }
 
 void Form1::Text_Change(int n)

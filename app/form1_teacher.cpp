@@ -4,11 +4,14 @@
 #include "exercisefile.h"
 #include "mmcontrol.h"
 #include "soundname.h"
+#include "spaces.h"
 #include "teacher.h"
 #include "widgets.h"
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QLabel>
+#include <QProgressBar>
 
 namespace pruvel {
 
@@ -22,6 +25,14 @@ void Form1::showRecordingControls(bool visible)
     MMControl1->setVisible(visible);
     Command4->setVisible(visible);
     Command3->setVisible(visible);
+    recordingStatus->setVisible(visible);
+    levelMeter->setVisible(visible);
+    // The transport buttons lie over the right of the title box: its text keeps to the part
+    // left uncovered, so the whole title stays readable while they show.
+    const int covered = visible ? titol->mapTo(this, QPoint(titol->width(), 0)).x() -
+                                      MMControl1->x() + titol->height() / 4
+                                : 0;
+    titol->setTextMargins(0, 0, qMax(0, covered), 0);
 }
 
 void Form1::codi_Change()
@@ -34,6 +45,7 @@ void Form1::codi_Change()
     openAllBoxes();
     for (int n = 1; n <= 10; ++n)
         wav(n)->show();
+    markRecordings();
 }
 
 void Form1::Command2_Click()
@@ -73,6 +85,12 @@ void Form1::guarda()
                 dropSelectedSentence();
             m_state.fitxer = path;
             m_unsavedEdits = false;
+            markRecordings();
+            // Saved as typed; a blank at either end is the teacher's to decide on.
+            const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
+            tellRecording(spaces.isEmpty() ? RecordingFacts::Event::None
+                                           : RecordingFacts::Event::Message,
+                          spaces);
         } else {
             // A later cancelled opening reads the dialog's name: never the file that failed.
             CMDialog1.setFileName(before);
@@ -97,9 +115,23 @@ bool Form1::keepTake()
         showMessage(shortNameMessage(m_state.fitxer));
         return false;
     }
+    // The recording that a new take replaces goes to the trash, and comes back if the take
+    // cannot be kept.
+    const bool take = MMControl1->device()->hasUnsavedTake();
+    const QString trashed = take ? moveToTrash(target) : QString();
     if (!MMControl1->setCommand("Save")) {
-        showMessage(recordingNotSavedMessage(target, MMControl1->errorString()));
+        if (!trashed.isEmpty())
+            takeBackFromTrash(trashed, target);
+        const QString reason = MMControl1->errorString();
+        tellRecording(RecordingFacts::Event::KeepFailed, reason);
+        showMessage(recordingNotSavedMessage(target, reason));
         return false;
+    }
+    if (take) {
+        double seconds = -1;
+        const RecordingFacts::Event kept = levelKeptTake(target, &seconds);
+        markRecordings();
+        tellRecording(kept, {}, seconds);
     }
     return true;
 }
@@ -134,7 +166,9 @@ void Form1::Command3_Click()
         showMessage(shortNameMessage(m_state.fitxer));
         return;
     }
-    QFile::remove(m_state.fitxerwav);
+    const RecordingFacts::Event done = discardRecording(m_state.fitxerwav);
+    markRecordings();
+    tellRecording(done);
 }
 
 void Form1::noteTeacherEdit()

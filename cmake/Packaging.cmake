@@ -34,7 +34,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time rather than linked: the X11 platform plugin, the fonts the texts are
 # drawn with, Qt's Catalan translations for its dialogs and buttons, and the Catalan dictionary
 # that marks the teacher's misspellings. (libqt6svg6, which also holds the SVG icon plugin,
-# libpulse0, through which sound goes, and libhunspell-1.7-0 come in through dpkg-shlibdeps.)
+# libpulse0, through which sound goes, libhunspell-1.7-0 and libebur128-1, which measures the
+# loudness of kept takes, come in through dpkg-shlibdeps.)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-liberation2, fonts-comic-neue, qt6-translations-l10n, hunspell-ca")
 # Sound goes to the desktop's PulseAudio server (PipeWire provides one too).

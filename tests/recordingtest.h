@@ -15,12 +15,15 @@ namespace testing
 struct RecordingFixture : WindowFixture {
     QStringList messages;
     soundtest::FakeIn *mic = nullptr;
+    soundtest::FakeOut *speaker = nullptr;
 
     void setUpRecording()
     {
         auto in = std::make_unique<soundtest::FakeIn>();
         mic = in.get();
-        setUp(std::make_unique<soundtest::FakeOut>(), std::move(in));
+        auto out = std::make_unique<soundtest::FakeOut>();
+        speaker = out.get();
+        setUp(std::move(out), std::move(in));
         messages.clear();
         w->showMessage = [this](const QString &text) { messages << text; };
     }
@@ -53,6 +56,28 @@ struct RecordingFixture : WindowFixture {
     }
     // "oK"
     void keep() { QTest::mouseClick(w->Command4, Qt::LeftButton); }
+
+    void enterTeacherMode()
+    {
+        w->codi->clear();
+        QTest::keyClicks(w->codi, "tutor");
+    }
+    // Saves the exercise through the save button; sentence 1 holds `sentence`.
+    void save(const QString &path, const QString &sentence = "Frase")
+    {
+        enterTeacherMode();
+        box(*w, 1)->setText(sentence);
+        chooser->confirm(path);
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+    }
+    // How strongly a sound file holds a tone of `hz`.
+    static double heardAt(const QString &path, double hz)
+    {
+        const soundtest::FileSound s = soundtest::readSound(path);
+        return s.ok ? soundtest::amplitudeAt(s.samples.data(), s.samples.size(), hz,
+                                             s.info.samplerate)
+                    : 0;
+    }
 };
 
 } // namespace testing

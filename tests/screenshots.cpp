@@ -2,8 +2,10 @@
 // the window by eye: pruvel-screenshots OUTPUT_FOLDER
 #include "form1.h"
 #include "mmcontrol.h"
+#include "soundtestsupport.h"
 #include "widgets.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +27,9 @@ void save(QWidget &w, const QDir &out, const QString &name)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QTemporaryDir home;
+    // A replaced recording goes to the trash: this run's own, not the desktop's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     QDir().mkpath(out.path());
     QTemporaryDir work;
@@ -42,7 +47,11 @@ int main(int argc, char *argv[])
                            "\r\n\r\n\r\n\r\n\r\n"));
     }
 
-    pruvel::Form1 w;
+    // Made-up sound cards, so that the pictures show a recording whatever the machine has.
+    auto fakeOut = std::make_unique<soundtest::FakeOut>();
+    auto fakeIn = std::make_unique<soundtest::FakeIn>();
+    soundtest::FakeIn *mic = fakeIn.get();
+    pruvel::Form1 w(std::move(fakeOut), std::move(fakeIn));
     w.CMDialog1.setChooser([&](const pruvel::FileDialog::Request &) { return exercise; });
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
@@ -73,5 +82,36 @@ int main(int argc, char *argv[])
     QTest::keyClicks(w.Text[1], "El pit-roig canta a l'hivern.");
     QTest::mouseClick(w.wavButtons[1], Qt::LeftButton);
     save(w, out, "teacher");
+
+    // The teacher saves, records sentence 1 and keeps the take, then records sentence 2.
+    w.CMDialog1.setChooser(
+        [&](const pruvel::FileDialog::Request &) { return work.filePath("ocells.pvl"); });
+    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    auto *record = w.MMControl1->findChild<QAbstractButton *>("recordButton");
+    auto *stop = w.MMControl1->findChild<QAbstractButton *>("stopButton");
+    auto say = [&](double seconds) {
+        std::vector<float> voice(size_t(seconds * mic->inRate), 0.0f);
+        const std::vector<float> tone =
+            soundtest::tone(220, mic->inRate, 1, qint64(seconds * 0.7 * mic->inRate), 0.3f);
+        std::copy(tone.begin(), tone.end(), voice.begin() + qint64(seconds * 0.2 * mic->inRate));
+        mic->say(voice);
+        w.MMControl1->device()->pump();
+    };
+    QTest::mouseClick(w.wavButtons[0], Qt::LeftButton);
+    if (stop->isEnabled())
+        QTest::mouseClick(stop, Qt::LeftButton);
+    QTest::mouseClick(record, Qt::LeftButton);
+    say(2.6);
+    QTest::qWait(200);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QTest::mouseClick(w.Command4, Qt::LeftButton);
+    save(w, out, "teacher-take");
+
+    QTest::mouseClick(w.wavButtons[1], Qt::LeftButton);
+    QTest::mouseClick(record, Qt::LeftButton);
+    mic->say(soundtest::tone(220, mic->inRate, 1, mic->inRate * 3 / 2, 0.4f));
+    w.MMControl1->device()->pump();
+    QTest::qWait(150);
+    w.grab().save(out.filePath("teacher-recording.png"));
     return 0;
 }

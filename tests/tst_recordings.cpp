@@ -12,26 +12,6 @@ class RecordingsTest : public QObject, private RecordingFixture
 {
     Q_OBJECT
 
-  private:
-    void enterTeacherMode()
-    {
-        w->codi->clear();
-        QTest::keyClicks(w->codi, "tutor");
-    }
-    // Saves the exercise through the save button; sentence 1 holds `sentence`.
-    void save(const QString &path, const QString &sentence = "Frase")
-    {
-        enterTeacherMode();
-        box(*w, 1)->setText(sentence);
-        chooser->confirm(path);
-        QTest::mouseClick(w->Command2, Qt::LeftButton);
-    }
-    double heardAt(const QString &path, double hz)
-    {
-        const FileSound s = readSound(path);
-        return s.ok ? amplitudeAt(s.samples.data(), s.samples.size(), hz, s.info.samplerate) : 0;
-    }
-
   private slots:
     void init() { setUpRecording(); }
     void cleanup() { tearDown(); }

@@ -152,7 +152,8 @@ void WindowSoundTest::teacherRecordsKeepsAndDeletes()
         qInfo("sentence %d kept: %.3f s, %.3f at its tone", n, seconds,
               strength(kept.samples, sentenceHz(n), kept.info.samplerate));
         QVERIFY(seconds > 0.6 && seconds < 5);
-        QVERIFY(strength(kept.samples, sentenceHz(n), kept.info.samplerate) > 0.3);
+        // Kept takes are levelled: a tone of one half comes down to about 0.17.
+        QVERIFY(strength(kept.samples, sentenceHz(n), kept.info.samplerate) > 0.1);
     }
     QVERIFY(!QFile::exists(file("llico8.wav")));
 
@@ -160,7 +161,7 @@ void WindowSoundTest::teacherRecordsKeepsAndDeletes()
     chooser->cancel();
     QTest::mouseClick(w->Command1, Qt::LeftButton);
     QCOMPARE(w->state().frases, 2);
-    QVERIFY(strength(listenTo(8), sentenceHz(8), kRate) > 0.3);
+    QVERIFY(strength(listenTo(8), sentenceHz(8), kRate) > 0.1);
 
     // "h" deletes only the selected sentence's recording.
     QTest::keyClicks(w->codi, "tutor");
@@ -228,7 +229,8 @@ void WindowSoundTest::soundServerDiesAndReturns()
     qInfo("kept after the server died: %.3f s, %.3f at the tone recorded",
           double(kept.info.frames) / kept.info.samplerate,
           strength(kept.samples, sentenceHz(3), kept.info.samplerate));
-    QVERIFY(strength(kept.samples, sentenceHz(3), kept.info.samplerate) > 0.3);
+    // Kept takes are levelled: a tone of one half comes down to about 0.17.
+    QVERIFY(strength(kept.samples, sentenceHz(3), kept.info.samplerate) > 0.1);
 
     // Recording works again once a server is back, without restarting the program.
     QVERIFY(pulseScript("start-pulse.sh"));
