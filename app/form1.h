@@ -2,6 +2,7 @@
 
 #include "exercisestate.h"
 #include "filedialog.h"
+#include "practice.h"
 #include "soundio.h"
 
 #include <QWidget>
@@ -37,7 +38,9 @@ public:
                    std::unique_ptr<SoundIn> soundIn = nullptr, QWidget *parent = nullptr);
     ~Form1() override;
 
-    const ExerciseState &state() const { return m_state; }
+    const ExerciseState &state() const { return m_practice.state(); }
+    // The attempt: counters, locks, the pupil's helps sentence by sentence.
+    const Practice &practice() const { return m_practice; }
 
     // The file dialog; tests replace its chooser with a script.
     FileDialog CMDialog1;
@@ -89,7 +92,7 @@ private:
     void carga();
     void guarda();
     void carga1();
-    void mensaje();
+    void mensaje(const Tick &tick);
     void Form_MouseMove();
 
     AnswerBox *text(int n) const { return Text[n - 1]; }
@@ -99,7 +102,7 @@ private:
     void setBoxLocked(int n, bool locked);
     // Every answer box enabled, shown and empty.
     void openAllBoxes();
-    void noteTeacherEdit();
+    void noteTeacherEdit() { m_practice.noteEdit(); }
     // A recording not kept yet would be lost by what the teacher is doing: asks whether to keep
     // it first, throw it away, or not go on. True to go on.
     bool settleUnkeptTake();
@@ -111,13 +114,8 @@ private:
     void dropSelectedSentence();
     void prepareFileDialog();
 
-    ExerciseState m_state;
-    // Closing the feedback panel keeps it closed until a new exercise is started.
-    bool m_feedbackClosed = false;
-    // Teacher mode was entered since the exercise was opened, so edits are the teacher's.
-    bool m_authoring = false;
-    // The teacher changed the title or a sentence since the last save.
-    bool m_unsavedEdits = false;
+    // The rules of the attempt; the handlers ask it and show its answers.
+    Practice m_practice;
     // Misspellings and untypable blanks in the title and sentences, shown in teacher mode.
     TeacherMarks *m_teacherMarks = nullptr;
 

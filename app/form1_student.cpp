@@ -2,9 +2,7 @@
 #include "form1.h"
 
 #include "exercisefile.h"
-#include "grading.h"
 #include "mmcontrol.h"
-#include "soundname.h"
 #include "widgets.h"
 
 #include <QLabel>
@@ -40,7 +38,7 @@ void Form1::connectHandlers()
 void Form1::Form_Load()
 {
     Label2->setText({});
-    m_state.resetCounters();
+    m_practice.start(false);
     MMControl1->setNotify(false);
     MMControl1->setWait(true);
     MMControl1->setShareable(false);
@@ -54,13 +52,9 @@ void Form1::Command1_Click()
         return;
     showRecordingControls(false);
     Label2->setText({});
-    m_state.resetCounters();
+    m_practice.start(isTeacherMode());
     Picture5->hide();
     Label6->hide();
-    m_feedbackClosed = false;
-    // A teacher who opens an exercise with the code still in its box goes on editing it.
-    m_authoring = isTeacherMode();
-    m_unsavedEdits = false;
     Picture4_Click();
 }
 
@@ -93,32 +87,27 @@ void Form1::carga()
     prepareFileDialog();
     // A cancel leaves the dialog's name as it was, so the last confirmed file is read again.
     CMDialog1.show(FileDialog::Mode::Open);
-    if (CMDialog1.fileName() != m_state.fitxer)
+    const QString path = CMDialog1.fileName();
+    if (path != state().fitxer)
         dropSelectedSentence();
-    m_state.fitxer = CMDialog1.fileName();
 
     // Lines that cannot be read are empty, so an exercise never mixes with the one before.
-    const ExerciseRead read = readExercise(m_state.fitxer);
+    const ExerciseRead read = readExercise(path);
     titol->setText(read.lines[0]);
-    for (int n = 1; n <= 10; ++n)
-        m_state.frase[n - 1] = read.lines[n];
-
+    const std::array<bool, kSentences> rows = m_practice.open(path, read.lines);
     for (int n = 1; n <= 10; ++n) {
-        if (m_state.frase[n - 1].isEmpty()) {
-            ++m_state.frases;
+        if (!rows[n - 1]) {
             text(n)->hide();
             wav(n)->hide();
         }
     }
-    m_state.frases = 10 - m_state.frases;
 }
 
 void Form1::Text_Change(int n)
 {
-    if (!answerMatches(text(n)->text(), m_state.frase[n - 1]))
-        return;
-    setBoxLocked(n, true);
-    ++m_state.encerts;
+    const BoxChange change = m_practice.textChanged(n, text(n)->text());
+    if (change.lock)
+        setBoxLocked(n, true);
 }
 
 void Form1::openAllBoxes()
@@ -140,37 +129,31 @@ void Form1::setBoxLocked(int n, bool locked)
     if (locked && focusWidget() == text(n))
         setFocus(Qt::OtherFocusReason);
     text(n)->setEnabled(!locked);
-    text(n)->setAccessibleDescription(
-        (locked ? QStringLiteral("Frase %1: correcta")
-                : QStringLiteral("Escriu la frase %1 que has escoltat"))
-            .arg(n));
+    text(n)->setAccessibleDescription(Practice::boxDescription(n, locked));
 }
 
 void Form1::Text_MouseDown(int n)
 {
-    text(n)->setText(peekText(m_state.frase[n - 1]));
-    ++m_state.ajudes;
+    text(n)->setText(m_practice.peek(n));
 }
 
 void Form1::Text_MouseUp(int n)
 {
-    if (!isTeacherMode())
+    if (Practice::emptiesAfterPeek(isTeacherMode()))
         text(n)->setText({});
 }
 
 void Form1::wav_Click(int n)
 {
     // Before any exercise is opened or saved there is no sound to name.
-    const QString path = sentenceSoundPath(m_state.fitxer, n);
-    if (path.isEmpty())
+    if (m_practice.soundPath(n).isEmpty())
         return;
     // The click closes the device, which would throw away a recording not kept yet.
     if (!settleUnkeptTake())
         return;
-    ++m_state.ajudes;
-    m_state.fitxerwav = path;
+    const Listen listen = m_practice.listen(n, false);
     MMControl1->setCommand("close");
-    MMControl1->setFileName(m_state.fitxerwav);
+    MMControl1->setFileName(listen.path);
     MMControl1->setCommand("Open");
     MMControl1->setCommand("prev");
     MMControl1->setCommand("play");
@@ -178,22 +161,22 @@ void Form1::wav_Click(int n)
 
 void Form1::Timer1_Timer()
 {
-    if (m_state.frases < 1)
+    const Tick tick = m_practice.tick();
+    if (tick.idle)
         return;
-    m_state.nota = grade(m_state.frases, m_state.ajudes, m_state.nota);
-    Label2->setText(gradeText(m_state.nota));
-    if (m_state.encerts == m_state.frases) {
+    Label2->setText(tick.gradeLine);
+    if (tick.complete) {
         Label2->show();
-        Label2->setText(gradeText(m_state.nota));
-        mensaje();
+        Label2->setText(tick.gradeLine);
+        mensaje(tick);
     }
 }
 
-void Form1::mensaje()
+void Form1::mensaje(const Tick &tick)
 {
-    if (!m_feedbackClosed)
+    if (tick.showPanel)
         Picture3->show();
-    Label5->setText(feedbackSentence(m_state.nota));
+    Label5->setText(tick.feedback);
 }
 
 } // namespace pruvel

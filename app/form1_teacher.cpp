@@ -29,7 +29,7 @@ void Form1::codi_Change()
     m_teacherMarks->setActive(isTeacherMode());
     if (!isTeacherMode())
         return;
-    m_authoring = true;
+    m_practice.enterTeacherMode();
     showRecordingControls(true);
     openAllBoxes();
     for (int n = 1; n <= 10; ++n)
@@ -57,7 +57,7 @@ void Form1::guarda()
             lines[n] = text(n)->text();
         // Saving under another name makes that exercise the current one, which drops the
         // selected sentence and with it a recording not kept yet.
-        const bool otherExercise = path != m_state.fitxer;
+        const bool otherExercise = path != state().fitxer;
         QString reason;
         if (otherExercise && !settleUnkeptTake()) {
             // Not saved: the teacher went back to the recording.
@@ -71,8 +71,7 @@ void Form1::guarda()
             // later recordings never land beside a file that does not exist.
             if (otherExercise)
                 dropSelectedSentence();
-            m_state.fitxer = path;
-            m_unsavedEdits = false;
+            m_practice.saved(path);
         } else {
             // A later cancelled opening reads the dialog's name: never the file that failed.
             CMDialog1.setFileName(before);
@@ -93,8 +92,8 @@ bool Form1::keepTake()
     // No sentence selected since the exercise changed: nothing to keep.
     if (target.isEmpty())
         return !MMControl1->device()->hasUnsavedTake();
-    if (!isBesideExercise(target, m_state.fitxer)) {
-        showMessage(shortNameMessage(m_state.fitxer));
+    if (!isBesideExercise(target, state().fitxer)) {
+        showMessage(shortNameMessage(state().fitxer));
         return false;
     }
     if (!MMControl1->setCommand("Save")) {
@@ -119,7 +118,7 @@ bool Form1::settleUnkeptTake()
 
 void Form1::dropSelectedSentence()
 {
-    m_state.fitxerwav.clear();
+    m_practice.dropSelectedSentence();
     MMControl1->setCommand("close");
     MMControl1->setFileName({});
 }
@@ -128,25 +127,19 @@ void Form1::Command3_Click()
 {
     MMControl1->setCommand("close");
     // Only ever a sentence's sound file: never the exercise or anything else.
-    if (!isSentenceSoundPath(m_state.fitxerwav))
+    if (!isSentenceSoundPath(state().fitxerwav))
         return;
-    if (!isBesideExercise(m_state.fitxerwav, m_state.fitxer)) {
-        showMessage(shortNameMessage(m_state.fitxer));
+    if (!isBesideExercise(state().fitxerwav, state().fitxer)) {
+        showMessage(shortNameMessage(state().fitxer));
         return;
     }
-    QFile::remove(m_state.fitxerwav);
-}
-
-void Form1::noteTeacherEdit()
-{
-    if (m_authoring)
-        m_unsavedEdits = true;
+    QFile::remove(state().fitxerwav);
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
     const QString question =
-        closeQuestion(m_unsavedEdits, MMControl1->device()->hasUnsavedTake());
+        closeQuestion(m_practice.hasUnsavedEdits(), MMControl1->device()->hasUnsavedTake());
     if (!question.isEmpty() && ask(question, {leaveAnswer(), stayAnswer()}) != leaveAnswer()) {
         event->ignore();
         return;
