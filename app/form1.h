@@ -17,11 +17,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QToolButton;
 
 namespace pruvel {
 
 class AnswerBox;
 class ClickLabel;
+class FocusRing;
+class LineMarks;
 class MMControl;
 class PictureBox;
 class PictureButton;
@@ -29,6 +32,32 @@ class TeacherMarks;
 
 // The program's one window. It owns every control and the state of the open exercise; each
 // handler reads controls and state, asks a library, and writes controls and state back.
+//
+// The controls, by name:
+//   Command1  the red arrow (bottom right) that starts an exercise: counters reset, file chosen
+//   Command2  the blue arrow (bottom left) that saves the exercise, in teacher mode
+//   Command3  "✖", deletes the selected sentence's recording (teacher)
+//   Command4  "oK", keeps the recording into the selected sentence's sound file (teacher)
+//   Command5  "Textos a la Web", opens the page of further texts
+//   Command6  "Text", on the feedback panel: shows the whole text of the exercise
+//   Text1..10 the answer boxes, one per sentence; a box locks when it holds its sentence
+//   wav1..10  the listen buttons, one per sentence (wavButtons in code)
+//   titol     the title box in the upper black strip
+//   codi      the small box in the lower strip where the teacher types the access code
+//   lent      "A poc a poc", the tortoise toggle: listen buttons play slowly while it is on
+//   Label1/3  the heading "Fem pruvel" and its shadow
+//   Label2    the grade line in the lower strip
+//   Label4    an invisible spot right of the recording controls that hides them
+//   Label5    the feedback sentence on the feedback panel
+//   Label6    the whole text on the full-text panel
+//   informe   the per-sentence help report on the feedback panel
+//   Picture1  the lower black strip; Picture2 the upper one, holding titol
+//   Picture3  the feedback panel shown when every sentence is right
+//   Picture4  the hidden "comencar" picture that starts an exercise too
+//   Picture5  the full-text panel inside Picture3
+//   Timer1    the 200 ms tick that shows the grade and finds completion
+//   MMControl1 the multimedia control: sound device and the teacher's transport buttons
+//   CMDialog1 the open/save file dialog
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -62,6 +91,10 @@ public:
     void Text_Change(int n);
     void Text_MouseDown(int n);
     void Text_MouseUp(int n);
+    // The pupil's keys in an answer box: Enter checks the words, F5 listens, F6 listens
+    // slowly, F2 held peeks.
+    void Text_KeyDown(int n, int key);
+    void Text_KeyUp(int n, int key);
     void wav_Click(int n);
     void Timer1_Timer();
     void codi_Change();
@@ -100,6 +133,12 @@ private:
     void showRecordingControls(bool visible);
     bool isTeacherMode() const;
     void setBoxLocked(int n, bool locked);
+    // A listen to sentence n, slowly or not, as its listen button does it.
+    void listen(int n, bool slow);
+    // Marks the words to revise in answer box n.
+    void checkWords(int n);
+    // The feedback panel's report of the helps each sentence took.
+    void showHelpReport();
     // Every answer box enabled, shown and empty.
     void openAllBoxes();
     void noteTeacherEdit() { m_practice.noteEdit(); }
@@ -118,6 +157,9 @@ private:
     Practice m_practice;
     // Misspellings and untypable blanks in the title and sentences, shown in teacher mode.
     TeacherMarks *m_teacherMarks = nullptr;
+    // The words to revise in each answer box, shown by a word check until the next change.
+    std::array<LineMarks *, 10> m_wordMarks{};
+    FocusRing *m_focusRing = nullptr;
 
 public:
     // Controls, as the rest of the program and the tests know them.
@@ -142,6 +184,8 @@ public:
     PictureBox *Picture5 = nullptr;
     QLineEdit *titol = nullptr;
     QLineEdit *codi = nullptr;
+    QToolButton *lent = nullptr;
+    QLabel *informe = nullptr;
     QTimer *Timer1 = nullptr;
     MMControl *MMControl1 = nullptr;
 };

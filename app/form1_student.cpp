@@ -5,7 +5,9 @@
 #include "mmcontrol.h"
 #include "widgets.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QToolButton>
 #include <QTimer>
 
 namespace pruvel {
@@ -16,6 +18,8 @@ void Form1::connectHandlers()
         connect(text(n), &QLineEdit::textChanged, this, [this, n] { Text_Change(n); });
         connect(text(n), &AnswerBox::mouseDown, this, [this, n] { Text_MouseDown(n); });
         connect(text(n), &AnswerBox::mouseUp, this, [this, n] { Text_MouseUp(n); });
+        connect(text(n), &AnswerBox::keyDown, this, [this, n](int key) { Text_KeyDown(n, key); });
+        connect(text(n), &AnswerBox::keyUp, this, [this, n](int key) { Text_KeyUp(n, key); });
         connect(wav(n), &QPushButton::clicked, this, [this, n] { wav_Click(n); });
     }
     for (QLineEdit *box : Text)
@@ -106,14 +110,21 @@ void Form1::carga()
 void Form1::Text_Change(int n)
 {
     const BoxChange change = m_practice.textChanged(n, text(n)->text());
+    if (change.clearMarks) {
+        m_wordMarks[n - 1]->clear();
+        text(n)->setAccessibleDescription(change.description);
+    }
     if (change.lock)
         setBoxLocked(n, true);
 }
 
 void Form1::openAllBoxes()
 {
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= 10; ++n) {
+        // An empty box that is emptied again sees no change: its marks go here.
+        m_wordMarks[n - 1]->clear();
         setBoxLocked(n, false);
+    }
     for (int n = 1; n <= 10; ++n)
         text(n)->show();
     // Each clearing is a change of that box, so its answer check runs; empty never matches.
@@ -130,6 +141,11 @@ void Form1::setBoxLocked(int n, bool locked)
         setFocus(Qt::OtherFocusReason);
     text(n)->setEnabled(!locked);
     text(n)->setAccessibleDescription(Practice::boxDescription(n, locked));
+    if (locked) {
+        // Screen readers are told that the box is right, though the focus goes nowhere.
+        QAccessibleEvent event(text(n), QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void Form1::Text_MouseDown(int n)
@@ -143,7 +159,57 @@ void Form1::Text_MouseUp(int n)
         text(n)->setText({});
 }
 
+void Form1::Text_KeyDown(int n, int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        checkWords(n);
+        break;
+    case Qt::Key_F5:
+        listen(n, false);
+        break;
+    case Qt::Key_F6:
+        listen(n, true);
+        break;
+    case Qt::Key_F2:
+        Text_MouseDown(n);
+        break;
+    default:
+        break;
+    }
+}
+
+void Form1::Text_KeyUp(int n, int key)
+{
+    if (key == Qt::Key_F2)
+        Text_MouseUp(n);
+}
+
+void Form1::checkWords(int n)
+{
+    const WordCheck check = m_practice.checkWords(n, text(n)->text(), isTeacherMode());
+    if (!check.done)
+        return;
+    QVector<TextRange> wrong;
+    QVector<int> gaps;
+    for (const WordMark &mark : check.marks) {
+        if (mark.kind == WordMark::Kind::Missing)
+            gaps << mark.start;
+        else
+            wrong << mark.range();
+    }
+    m_wordMarks[n - 1]->setMarks(wrong, {});
+    m_wordMarks[n - 1]->setGaps(gaps);
+    text(n)->setAccessibleDescription(check.description);
+}
+
 void Form1::wav_Click(int n)
+{
+    listen(n, lent->isChecked());
+}
+
+void Form1::listen(int n, bool slow)
 {
     // Before any exercise is opened or saved there is no sound to name.
     if (m_practice.soundPath(n).isEmpty())
@@ -151,9 +217,10 @@ void Form1::wav_Click(int n)
     // The click closes the device, which would throw away a recording not kept yet.
     if (!settleUnkeptTake())
         return;
-    const Listen listen = m_practice.listen(n, false);
+    const Listen listen = m_practice.listen(n, slow);
     MMControl1->setCommand("close");
     MMControl1->setFileName(listen.path);
+    MMControl1->setTempo(listen.tempo);
     MMControl1->setCommand("Open");
     MMControl1->setCommand("prev");
     MMControl1->setCommand("play");
@@ -177,6 +244,33 @@ void Form1::mensaje(const Tick &tick)
     if (tick.showPanel)
         Picture3->show();
     Label5->setText(tick.feedback);
+    showHelpReport();
+}
+
+void Form1::showHelpReport()
+{
+    static const char *const rows[] = {"Escoltes", "A poc a poc", "Mirades", "Revisions"};
+    static const std::array<int SentenceHelps::*, 4> counts{
+        &SentenceHelps::listens, &SentenceHelps::slowListens, &SentenceHelps::peeks,
+        &SentenceHelps::wordChecks};
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\"><tr><th "
+                                  "align=\"left\">Ajudes per frase</th>");
+    for (int n = 1; n <= 10; ++n) {
+        if (!state().frase[n - 1].isEmpty())
+            html += QStringLiteral("<th align=\"right\">&nbsp;%1</th>").arg(n);
+    }
+    html += QStringLiteral("</tr>");
+    for (size_t row = 0; row < counts.size(); ++row) {
+        html += QStringLiteral("<tr><td>%1</td>").arg(QString::fromUtf8(rows[row]));
+        for (int n = 1; n <= 10; ++n) {
+            if (!state().frase[n - 1].isEmpty())
+                html += QStringLiteral("<td align=\"right\">%1</td>")
+                            .arg(m_practice.helps(n).*counts[row]);
+        }
+        html += QStringLiteral("</tr>");
+    }
+    informe->setText(html + QStringLiteral("</table>"));
+    informe->setAccessibleDescription(m_practice.helpReport());
 }
 
 } // namespace pruvel

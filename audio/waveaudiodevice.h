@@ -30,6 +30,10 @@ class WaveAudioDevice : public QObject
                              QObject *parent = nullptr);
     ~WaveAudioDevice() override;
 
+    // How fast plays go, 1 for as recorded (see MMControl::setTempo).
+    void setTempo(double tempo) { m_tempo = tempo; }
+    double tempo() const { return m_tempo; }
+
     void setFileName(const QString &path) { m_fileName = path; }
     QString fileName() const { return m_fileName; }
 
@@ -87,6 +91,7 @@ class WaveAudioDevice : public QObject
     qint64 m_position = 0;
     qint64 m_fed = 0;
     bool m_unsaved = false;
+    double m_tempo = 1.0;
 };
 
 } // namespace pruvel
