@@ -70,6 +70,8 @@ public:
     const ExerciseState &state() const { return m_practice.state(); }
     // The attempt: counters, locks, the pupil's helps sentence by sentence.
     const Practice &practice() const { return m_practice; }
+    // The words to revise that a word check marked in answer box n (1..10).
+    const LineMarks *wordMarks(int n) const { return m_wordMarks[n - 1]; }
 
     // The file dialog; tests replace its chooser with a script.
     FileDialog CMDialog1;

@@ -213,7 +213,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     place(Label5, 6120, 2310, 3735, 1425);
 
     // In the sky above the speech bubble, clear of the feedback sentence and "Text".
-    informe = label(Picture3, "informe", {}, arial(8, false), QColor(0, 0, 96));
+    informe = label(Picture3, "informe", {}, arial(9, false), QColor(0, 0, 96));
     informe->setTextFormat(Qt::RichText);
     informe->setWordWrap(false);
     informe->setAutoFillBackground(true);
@@ -269,6 +269,10 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     lent->setIcon(svgIcon(":/pictures/tortoise.svg", QSize(24, 18)));
     lent->setIconSize(QSize(24, 18));
     lent->setFont(arial(9));
+    // On or off must show at a glance on the black strip: amber when on.
+    lent->setStyleSheet("QToolButton { background: #e6e6e6; color: black; border: 1px solid "
+                        "#808080; border-radius: 4px; padding: 1px 6px; }"
+                        "QToolButton:checked { background: #ffc933; border: 2px solid #8a5a00; }");
     place(lent, 7440, 45, 2460, 375);
 
     for (int n = 1; n <= 10; ++n) {
@@ -320,8 +324,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
 
     // Keyboard order; labels and pictures never take the focus.
     for (QWidget *w : QList<QWidget *>{Label1, Label2, Label3, Label4, Label5, Label6, informe,
-                                       Picture1,
-                                       Picture2, Picture3, Picture4, Picture5})
+                                       Picture1, Picture2, Picture3, Picture4, Picture5})
         w->setFocusPolicy(Qt::NoFocus);
     QList<QWidget *> tabs;
     for (int n = 1; n <= 10; ++n)

@@ -7,8 +7,8 @@
 
 #include <QAccessible>
 #include <QLabel>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 
 namespace pruvel {
 
@@ -270,6 +270,7 @@ void Form1::showHelpReport()
         html += QStringLiteral("</tr>");
     }
     informe->setText(html + QStringLiteral("</table>"));
+    informe->adjustSize();
     informe->setAccessibleDescription(m_practice.helpReport());
 }
 

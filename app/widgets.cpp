@@ -300,8 +300,8 @@ protected:
         painter.setBrush(kMarkRed);
         for (int gap : m_marks->gaps()) {
             const QPointF at = m_marks->gapPoint(gap);
-            painter.drawPolygon(QPolygonF{at + QPointF(0, -6), at + QPointF(-4, 1),
-                                          at + QPointF(4, 1)});
+            painter.drawPolygon(
+                QPolygonF{at + QPointF(0, -6), at + QPointF(-4, 1), at + QPointF(4, 1)});
         }
     }
 
@@ -324,7 +324,8 @@ void LineMarks::setGaps(const QVector<int> &gaps)
     if (!m_gapLayer && !gaps.isEmpty()) {
         m_gapLayer = new GapLayer(m_box, this);
         // The text scrolls with the cursor in a box too narrow for it.
-        connect(m_box, &QLineEdit::cursorPositionChanged, m_gapLayer, qOverload<>(&QWidget::update));
+        connect(m_box, &QLineEdit::cursorPositionChanged, m_gapLayer,
+                qOverload<>(&QWidget::update));
     }
     if (m_gapLayer) {
         m_gapLayer->setVisible(!gaps.isEmpty());

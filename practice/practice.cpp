@@ -5,11 +5,9 @@
 
 #include <QStringList>
 
-namespace pruvel
-{
+namespace pruvel {
 
-namespace
-{
+namespace {
 
 bool valid(int n)
 {

@@ -9,8 +9,7 @@
 
 #include <array>
 
-namespace pruvel
-{
+namespace pruvel {
 
 // The helps one sentence took in the current attempt.
 struct SentenceHelps {
@@ -63,7 +62,7 @@ struct Tick {
 // Sentences are numbered 1..10.
 class Practice
 {
-  public:
+public:
     static constexpr double kSlowTempo = 0.7;
 
     const ExerciseState &state() const { return m_state; }
@@ -112,7 +111,7 @@ class Practice
     // One sentence's helps in words.
     static QString helpText(int n, const SentenceHelps &helps);
 
-  private:
+private:
     ExerciseState m_state;
     std::array<SentenceHelps, kSentences> m_helps{};
     std::array<bool, kSentences> m_marked{};

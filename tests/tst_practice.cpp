@@ -6,8 +6,7 @@
 
 using namespace pruvel;
 
-namespace
-{
+namespace {
 
 const QString kPath = QStringLiteral("/aula/ocells.pvl");
 
@@ -57,7 +56,7 @@ class TestPractice : public QObject
 {
     Q_OBJECT
 
-  private slots:
+private slots:
     void opening()
     {
         Practice p;
