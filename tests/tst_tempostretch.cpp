@@ -1,0 +1,101 @@
+// Slowing sound down without changing its pitch.
+#include "tempostretch.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <vector>
+
+using pruvel::TempoStretch;
+
+namespace {
+
+// A tone of `hz` for `seconds`, interleaved over `channels`.
+std::vector<float> tone(double hz, double seconds, int rate, int channels)
+{
+    std::vector<float> samples;
+    const qint64 frames = qint64(seconds * rate);
+    for (qint64 i = 0; i < frames; ++i) {
+        const float v = float(0.5 * std::sin(2 * M_PI * hz * double(i) / rate));
+        for (int c = 0; c < channels; ++c)
+            samples.push_back(v);
+    }
+    return samples;
+}
+
+// Everything that comes out, fed in blocks as the device reads a file.
+std::vector<float> stretch(TempoStretch &s, const std::vector<float> &in, int channels)
+{
+    std::vector<float> out;
+    const qint64 frames = qint64(in.size()) / channels;
+    constexpr qint64 block = 1024;
+    float buffer[block * 2];
+    auto drain = [&] {
+        while (qint64 got = s.take(buffer, block))
+            out.insert(out.end(), buffer, buffer + got * channels);
+    };
+    for (qint64 at = 0; at < frames; at += block) {
+        s.put(in.data() + at * channels, std::min(block, frames - at));
+        drain();
+    }
+    s.finish();
+    drain();
+    return out;
+}
+
+// Upward zero crossings per second of the first channel: the tone's pitch.
+double pitch(const std::vector<float> &samples, int rate, int channels)
+{
+    int crossings = 0;
+    const size_t frames = samples.size() / size_t(channels);
+    for (size_t i = 1; i < frames; ++i)
+        crossings += samples[(i - 1) * channels] < 0 && samples[i * channels] >= 0;
+    return crossings * double(rate) / double(frames);
+}
+
+} // namespace
+
+class TempoStretchTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void slowerSamePitch_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("mono 44100") << 44100 << 1;
+        QTest::newRow("stereo 48000") << 48000 << 2;
+        QTest::newRow("mono 16000") << 16000 << 1;
+    }
+    void slowerSamePitch()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        const std::vector<float> in = tone(440, 2.0, rate, channels);
+        TempoStretch s;
+        s.start(rate, channels, 0.7);
+        const std::vector<float> out = stretch(s, in, channels);
+        const double ratio = double(out.size()) / double(in.size());
+        QVERIFY2(std::abs(ratio - 1 / 0.7) < 0.05, qPrintable(QString::number(ratio)));
+        const double hz = pitch(out, rate, channels);
+        QVERIFY2(std::abs(hz - 440) < 440 * 0.03, qPrintable(QString::number(hz)));
+        for (float v : out)
+            QVERIFY(std::isfinite(v) && std::abs(v) <= 1.0f);
+    }
+
+    void normalSpeedPassesThrough()
+    {
+        const std::vector<float> in = tone(300, 0.3, 22050, 2);
+        TempoStretch s;
+        s.start(22050, 2, 0.7);
+        s.put(in.data(), 100);
+        // A new start drops what was held and, at tempo 1, hands the sound back unchanged.
+        s.start(22050, 2, 1.0);
+        QCOMPARE(s.ready(), qint64(0));
+        QCOMPARE(stretch(s, in, 2), in);
+    }
+};
+
+QTEST_GUILESS_MAIN(TempoStretchTest)
+#include "tst_tempostretch.moc"
