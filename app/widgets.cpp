@@ -112,26 +112,26 @@ bool AnswerBox::isPupilKey(int key)
            key == Qt::Key_F5 || key == Qt::Key_F6;
 }
 
-void AnswerBox::keyPressEvent(QKeyEvent *event)
+bool AnswerBox::reportKey(QKeyEvent *event, void (AnswerBox::*signal)(int))
 {
-    if (!isPupilKey(event->key())) {
-        LineBox::keyPressEvent(event);
-        return;
-    }
+    if (!isPupilKey(event->key()))
+        return false;
     event->accept();
     if (!event->isAutoRepeat())
-        emit keyDown(event->key());
+        emit(this->*signal)(event->key());
+    return true;
+}
+
+void AnswerBox::keyPressEvent(QKeyEvent *event)
+{
+    if (!reportKey(event, &AnswerBox::keyDown))
+        LineBox::keyPressEvent(event);
 }
 
 void AnswerBox::keyReleaseEvent(QKeyEvent *event)
 {
-    if (!isPupilKey(event->key())) {
+    if (!reportKey(event, &AnswerBox::keyUp))
         LineBox::keyReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    if (!event->isAutoRepeat())
-        emit keyUp(event->key());
 }
 
 void AnswerBox::changeEvent(QEvent *event)

@@ -75,6 +75,10 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Sends a pupil's key, not a repeat, by `signal`; false for any other key.
+    bool reportKey(QKeyEvent *event, void (AnswerBox::*signal)(int));
 };
 
 // A label that can be clicked.
