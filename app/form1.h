@@ -93,8 +93,8 @@ public:
     void Text_Change(int n);
     void Text_MouseDown(int n);
     void Text_MouseUp(int n);
-    // The pupil's keys in an answer box: Enter checks the words, F5 listens, F6 listens
-    // slowly, F2 held peeks.
+    // The pupil's keys in an answer box: Enter checks the words, F5 is the sentence's listen
+    // button, F6 listens slowly, F2 held peeks.
     void Text_KeyDown(int n, int key);
     void Text_KeyUp(int n, int key);
     void wav_Click(int n);

@@ -167,7 +167,7 @@ void Form1::Text_KeyDown(int n, int key)
         checkWords(n);
         break;
     case Qt::Key_F5:
-        listen(n, false);
+        wav_Click(n);
         break;
     case Qt::Key_F6:
         listen(n, true);
@@ -253,7 +253,7 @@ void Form1::showHelpReport()
     static const std::array<int SentenceHelps::*, 4> counts{
         &SentenceHelps::listens, &SentenceHelps::slowListens, &SentenceHelps::peeks,
         &SentenceHelps::wordChecks};
-    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\"><tr><th "
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\"><tr><th "
                                   "align=\"left\">Ajudes per frase</th>");
     for (int n = 1; n <= 10; ++n) {
         if (!state().frase[n - 1].isEmpty())

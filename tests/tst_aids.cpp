@@ -192,6 +192,14 @@ private slots:
         QCOMPARE(w->MMControl1->tempo(), 1.0);
         QCOMPARE(w->practice().helps(1).listens, 1);
         QCOMPARE(w->state().ajudes, 3);
+        // F5 is the listen button, toggle and all; F6 is slow whatever the toggle says.
+        QTest::mouseClick(slow, Qt::LeftButton);
+        QTest::keyClick(box(*w, 1), Qt::Key_F5);
+        QCOMPARE(w->MMControl1->tempo(), 0.7);
+        QTest::mouseClick(slow, Qt::LeftButton);
+        QTest::keyClick(box(*w, 1), Qt::Key_F6);
+        QCOMPARE(w->MMControl1->tempo(), 0.7);
+        QCOMPARE(w->practice().helps(1).slowListens, 4);
     }
 
     void lockedBoxLooksRightAndIsAnnounced()
