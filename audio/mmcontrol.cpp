@@ -1,8 +1,10 @@
 #include "mmcontrol.h"
 
-#include "qtsoundio.h"
+#include "pulsesoundio.h"
 
 #include <QAbstractButton>
+#include <QEvent>
+#include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
@@ -131,9 +133,9 @@ MMControl::MMControl(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
     : QWidget(parent)
 {
     if (!out)
-        out = std::make_unique<QtSoundOut>();
+        out = std::make_unique<PulseSoundOut>();
     if (!in)
-        in = std::make_unique<QtSoundIn>();
+        in = std::make_unique<PulseSoundIn>();
     m_device = new WaveAudioDevice(std::move(out), std::move(in), this);
 
     for (size_t i = 0; i < m_buttons.size(); ++i) {
@@ -162,12 +164,27 @@ MMControl::MMControl(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
     on(Glyph::Record, [d] { d->record(); });
     on(Glyph::Eject, [d] { d->close(); });
 
+    // The sound server is contacted once the window has been painted the first time.
+    if (QWidget *top = parent ? parent->window() : nullptr)
+        top->installEventFilter(this);
+    else
+        QTimer::singleShot(0, m_device, &WaveAudioDevice::prepare);
+
     connect(m_device, &WaveAudioDevice::stateChanged, this, &MMControl::updateButtons);
     connect(m_device, &WaveAudioDevice::soundChanged, this, &MMControl::updateButtons);
     updateButtons();
 }
 
 MMControl::~MMControl() = default;
+
+bool MMControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, m_device, &WaveAudioDevice::prepare);
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void MMControl::setDeviceType(const QString &type)
 {

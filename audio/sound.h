@@ -7,11 +7,10 @@
 namespace pruvel
 {
 
-// Bounds that keep the held sound's memory finite: files longer than this are refused and a
-// recording stops by itself when it reaches it. The worst case held in memory is
-// kMaxSoundSeconds * kMaxSampleRate * kMaxChannels floats (about 440 MiB).
+// Bounds on what is played and recorded: a sound plays at most this long (a longer file stops
+// there) and a recording stops by itself when it reaches it. Files above this rate are refused.
 inline constexpr int kMaxSoundSeconds = 600;
-inline constexpr int kMaxSampleRate = 96000;
+inline constexpr int kMaxSampleRate = 192000;
 // Files with more channels are mixed down to mono as they are read.
 inline constexpr int kMaxChannels = 2;
 
@@ -19,7 +18,8 @@ inline constexpr int kMaxChannels = 2;
 inline constexpr int kRecordRate = 44100;
 inline constexpr int kRecordChannels = 1;
 
-// A sound held in memory: interleaved frames in [-1, 1].
+// A sound read whole into memory (tests and the fuzzer; the device streams): interleaved
+// frames in [-1, 1].
 struct Sound {
     std::vector<float> samples;
     int rate = kRecordRate;

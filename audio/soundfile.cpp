@@ -1,19 +1,25 @@
 #include "soundfile.h"
 
+#include "fileerror.h"
+
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QTemporaryFile>
+#include <QStandardPaths>
+#include <QThreadPool>
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pruvel
@@ -22,28 +28,13 @@ namespace pruvel
 namespace
 {
 
-struct SndFileCloser {
-    void operator()(SNDFILE *f) const { sf_close(f); }
-};
-using SndFilePtr = std::unique_ptr<SNDFILE, SndFileCloser>;
-
-// libsndfile quietly shortens a WAV whose data ends before its header says; its log is the
-// only place that tells. A declared length of 2^31 or more is a streaming writer's
-// placeholder, not a promise, so only smaller ones count.
-bool dataCutShort(SNDFILE *file)
-{
-    char log[4096] = {};
-    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
-    static const QRegularExpression line(
-        QStringLiteral(R"(^data\s*:\s*(\d+)\s*\(should be (\d+)\))"),
-        QRegularExpression::MultilineOption);
-    const auto m = line.match(QString::fromLatin1(log));
-    if (!m.hasMatch())
-        return false;
-    const qint64 declared = m.captured(1).toLongLong();
-    const qint64 actual = m.captured(2).toLongLong();
-    return declared < 0x80000000LL && actual < declared;
-}
+// A file may declare more channels than it is played with; beyond this it is refused, as it
+// would cost far more to decode than any speech recording needs.
+constexpr int kMaxFileChannels = 8;
+constexpr qint64 kBlock = 4096;
+// File operations one call into libsndfile may make. A header of lying chunk sizes can send
+// its parser round in circles; a real file needs a few dozen.
+constexpr qint64 kIoBudget = 1 << 16;
 
 float clean(float x)
 {
@@ -52,123 +43,483 @@ float clean(float x)
     return std::clamp(x, -1.0f, 1.0f);
 }
 
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+quint32 word(const unsigned char *p, bool bigEndian)
+{
+    return bigEndian ? quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]
+                     : quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0];
+}
+
+// libsndfile 1.2 walks the sub-chunks of a WAV's LIST chunk back and forth for ever when one
+// claims a length of 2 GiB or more (negative to it), without touching the file again. Such a
+// file is refused before libsndfile sees it. Reads a bounded number of bytes.
+bool listChunksSane(int fd, qint64 size)
+{
+    unsigned char head[12];
+    if (::pread(fd, head, sizeof head, 0) != qint64(sizeof head) ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return true;
+    const bool big = std::memcmp(head, "RIFX", 4) == 0;
+    if (!big && std::memcmp(head, "RIFF", 4) != 0)
+        return true;
+    constexpr qint64 kMaxListBytes = 1 << 20;
+    qint64 at = 12;
+    for (int chunks = 0; chunks < 4096 && at + 8 <= size; ++chunks) {
+        unsigned char chunk[8];
+        if (::pread(fd, chunk, 8, off_t(at)) != 8)
+            return true;
+        const qint64 length = word(chunk + 4, big);
+        if (std::memcmp(chunk, "LIST", 4) == 0) {
+            const qint64 bytes = std::min({length, size - at - 8, kMaxListBytes});
+            std::vector<unsigned char> list(size_t(std::max<qint64>(bytes, 0)));
+            if (::pread(fd, list.data(), list.size(), off_t(at + 8)) != qint64(list.size()))
+                return true;
+            for (size_t p = 0; p + 4 <= list.size();) {
+                if (std::memcmp(&list[p], "adtl", 4) == 0 || std::memcmp(&list[p], "INFO", 4) == 0) {
+                    p += 4;
+                    continue;
+                }
+                if (p + 8 > list.size())
+                    break;
+                const quint32 sub = word(&list[p + 4], big);
+                if (sub >= 0x80000000u)
+                    return false;
+                p += 8 + sub;
+            }
+        }
+        at += 8 + length + (length & 1);
+    }
+    return true;
+}
+
 } // namespace
+
+// libsndfile's virtual I/O over a descriptor, each call counted against the budget.
+struct SoundReader::Io {
+    int fd = -1;
+    qint64 size = 0;
+    qint64 budget = kIoBudget;
+
+    ~Io()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool spend() { return --budget >= 0; }
+
+    static Io &of(void *p) { return *static_cast<Io *>(p); }
+    static sf_count_t length(void *p) { return of(p).size; }
+    static sf_count_t seek(sf_count_t offset, int whence, void *p)
+    {
+        Io &io = of(p);
+        if (!io.spend())
+            return -1;
+        return ::lseek(io.fd, off_t(offset), whence);
+    }
+    static sf_count_t read(void *data, sf_count_t count, void *p)
+    {
+        Io &io = of(p);
+        if (!io.spend() || count <= 0)
+            return 0;
+        const ssize_t got = ::read(io.fd, data, size_t(count));
+        return got < 0 ? 0 : got;
+    }
+    static sf_count_t write(const void *, sf_count_t, void *) { return 0; }
+    static sf_count_t tell(void *p)
+    {
+        Io &io = of(p);
+        if (!io.spend())
+            return -1;
+        return ::lseek(io.fd, 0, SEEK_CUR);
+    }
+};
+
+SoundReader::~SoundReader()
+{
+    if (m_file)
+        sf_close(m_file);
+}
+
+LoadResult SoundReader::open(const QString &path, std::unique_ptr<SoundReader> &reader,
+                             QString &error)
+{
+    reader.reset();
+    auto io = std::make_unique<Io>();
+    // Non-blocking, so that a FIFO or a device never holds the window up in open().
+    io->fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (io->fd < 0) {
+        if (errno == ENOENT)
+            return LoadResult::Missing;
+        error = fileErrorReason(errno);
+        return LoadResult::Failed;
+    }
+    struct stat st {};
+    if (::fstat(io->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? fileErrorReason(EISDIR) : notASoundReason();
+        return LoadResult::Failed;
+    }
+    io->size = st.st_size;
+    if (!listChunksSane(io->fd, io->size)) {
+        error = notASoundReason();
+        return LoadResult::Failed;
+    }
+
+    static SF_VIRTUAL_IO functions{&Io::length, &Io::seek, &Io::read, &Io::write, &Io::tell};
+    SF_INFO info{};
+    std::unique_ptr<SoundReader> r(new SoundReader);
+    r->m_file = sf_open_virtual(&functions, SFM_READ, &info, io.get());
+    if (!r->m_file || info.channels < 1 || info.channels > kMaxFileChannels ||
+        info.samplerate < 1 || info.samplerate > kMaxSampleRate) {
+        error = notASoundReason();
+        return LoadResult::Failed;
+    }
+    r->m_io = std::move(io);
+    r->m_rate = info.samplerate;
+    r->m_fileChannels = info.channels;
+    r->m_channels = info.channels <= kMaxChannels ? info.channels : 1;
+    // A FLAC written as a stream says nothing (0) or the largest count it can.
+    const qint64 bound = qint64(kMaxSoundSeconds) * info.samplerate;
+    const bool unknown = info.frames >= SF_COUNT_MAX / 2 ||
+                         (info.frames == 0 && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC);
+    r->m_frames = unknown ? -1 : std::clamp<qint64>(info.frames, 0, bound);
+    reader = std::move(r);
+    return LoadResult::Loaded;
+}
+
+qint64 SoundReader::read(float *frames, qint64 maxFrames)
+{
+    qint64 total = 0;
+    m_buffer.resize(size_t(kBlock) * size_t(m_fileChannels));
+    while (total < maxFrames) {
+        m_io->budget = kIoBudget;
+        const sf_count_t want = std::min(kBlock, maxFrames - total);
+        const sf_count_t got = sf_readf_float(m_file, m_buffer.data(), want);
+        if (got <= 0)
+            break;
+        float *out = frames + total * m_channels;
+        if (m_channels == m_fileChannels) {
+            std::transform(m_buffer.begin(), m_buffer.begin() + got * m_fileChannels, out, clean);
+        } else {
+            for (sf_count_t f = 0; f < got; ++f) {
+                float sum = 0;
+                for (int c = 0; c < m_fileChannels; ++c)
+                    sum += clean(m_buffer[size_t(f * m_fileChannels + c)]);
+                out[f] = sum / float(m_fileChannels);
+            }
+        }
+        total += got;
+        if (got < want)
+            break;
+    }
+    return total;
+}
+
+bool SoundReader::seek(qint64 frame)
+{
+    m_io->budget = kIoBudget;
+    return sf_seek(m_file, frame, SEEK_SET) == frame;
+}
+
+namespace
+{
+
+// Where takes go when their target's folder cannot be written, and where each running take
+// notes its temporary file so that the next start can remove what a crash left.
+QString cacheFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString folder = base + QStringLiteral("/pruvel");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString notesFolder()
+{
+    const QString folder = cacheFolder() + QStringLiteral("/takes");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Kept short: the target's own name may already be near the file system's limit.
+constexpr char kTempPrefix[] = ".pvt";
+
+bool syncFile(int fd)
+{
+    return ::fdatasync(fd) == 0 || errno == EINVAL;
+}
+
+} // namespace
+
+TakeWriter::~TakeWriter()
+{
+    if (m_file)
+        sf_close(m_file);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_path.isEmpty())
+        ::unlink(encoded(m_path).constData());
+    forget();
+}
+
+std::unique_ptr<TakeWriter> TakeWriter::create(const QString &target, int rate, QString &error)
+{
+    std::unique_ptr<TakeWriter> take(new TakeWriter);
+    take->m_rate = rate;
+    const QString folder = QFileInfo(target).absolutePath();
+    if (take->openAt(folder, error) || take->openAt(cacheFolder(), error))
+        return take;
+    return nullptr;
+}
+
+bool TakeWriter::openAt(const QString &folder, QString &error)
+{
+    QByteArray name = encoded(folder) + '/' + kTempPrefix + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = fileErrorReason(errno);
+        return false;
+    }
+    // The usual permissions rather than mkstemp's private ones, as for any new file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+
+    SF_INFO info{};
+    info.samplerate = m_rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    if (!file) {
+        error = fileErrorReason(errno ? errno : ENOSPC);
+        ::close(fd);
+        ::unlink(name.constData());
+        return false;
+    }
+    // Without clipping, a sample a hair over full scale would wrap round to a loud click.
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+    m_fd = fd;
+    m_file = file;
+    m_path = QFile::decodeName(name);
+
+    QFile note(notesFolder() + QStringLiteral("/%1-%2").arg(::getpid()).arg(fd));
+    if (note.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        note.write(name);
+        m_note = note.fileName();
+    }
+    return true;
+}
+
+void TakeWriter::forget()
+{
+    if (!m_note.isEmpty())
+        QFile::remove(m_note);
+    m_note.clear();
+}
+
+bool TakeWriter::write(const float *frames, qint64 count, int channels)
+{
+    m_mono.resize(size_t(count));
+    for (qint64 f = 0; f < count; ++f) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c)
+            sum += frames[f * channels + c];
+        m_mono[size_t(f)] = clean(sum / float(std::max(1, channels)));
+    }
+    return put(m_mono.data(), count) || (moveToCache() && put(m_mono.data(), count));
+}
+
+bool TakeWriter::put(const float *mono, qint64 count)
+{
+    if (!m_file || sf_writef_float(m_file, mono, count) != count)
+        return false;
+    m_frames += count;
+    m_sinceSync += count;
+    if (m_sinceSync >= m_rate) {
+        // Off the window's thread: on a slow disk a flush can take far longer than a frame.
+        m_sinceSync = 0;
+        const int copy = ::dup(m_fd);
+        if (copy >= 0) {
+            QThreadPool::globalInstance()->start([copy] {
+                syncFile(copy);
+                ::close(copy);
+            });
+        }
+    }
+    return true;
+}
+
+// The disk of the target's folder is full: what is written so far goes on in the cache
+// folder. Frames the full disk did not take are lost; the count follows the file.
+bool TakeWriter::moveToCache()
+{
+    const QString full = m_path;
+    if (m_fd < 0 || QFileInfo(full).absolutePath() == cacheFolder())
+        return false;
+    sf_close(m_file);
+    m_file = nullptr;
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+    forget();
+    m_frames = 0;
+    QString error;
+    std::unique_ptr<SoundReader> reader;
+    const bool readable = SoundReader::open(full, reader, error) == LoadResult::Loaded;
+    bool ok = openAt(cacheFolder(), error);
+    if (ok && readable && reader->channels() == 1) {
+        std::vector<float> block(static_cast<size_t>(kBlock));
+        for (qint64 got; ok && (got = reader->read(block.data(), kBlock)) > 0;)
+            ok = put(block.data(), got);
+    }
+    reader.reset();
+    ::unlink(encoded(full).constData());
+    return ok;
+}
+
+bool TakeWriter::finish()
+{
+    if (!m_file)
+        return m_fd >= 0;
+    const bool closed = sf_close(m_file) == 0;
+    m_file = nullptr;
+    return closed && syncFile(m_fd);
+}
+
+namespace
+{
+
+// Copies the whole of `from` into the open descriptor `to`, from its start, and flushes it.
+int copyInto(int from, int to)
+{
+    if (::lseek(from, 0, SEEK_SET) != 0 || ::ftruncate(to, 0) != 0)
+        return errno;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer.data() + done, size_t(got - done));
+            if (put < 0)
+                return errno;
+            done += put;
+        }
+    }
+    return ::fsync(to) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+bool TakeWriter::keepAs(const QString &target, QString &reason)
+{
+    if (!finish()) {
+        reason = fileErrorReason(errno);
+        return false;
+    }
+    const QByteArray to = encoded(target);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (::rename(encoded(m_path).constData(), to.constData()) == 0) {
+        m_path.clear();
+        forget();
+        return true;
+    }
+    int error = errno;
+    struct stat st {};
+    const bool isFolder = ::stat(to.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (error == EXDEV && !isFolder) {
+        // The take is in the cache folder and the target's folder can be written again: a copy
+        // beside the target, renamed over it, so the old recording stays whole on failure.
+        QByteArray beside = encoded(folder) + '/' + kTempPrefix + "XXXXXX";
+        const int fd = ::mkostemp(beside.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            ::fchmod(fd, 0644);
+            error = copyInto(m_fd, fd);
+            ::close(fd);
+            if (error == 0 && ::rename(beside.constData(), to.constData()) == 0)
+                return true;
+            if (error == 0)
+                error = errno;
+            ::unlink(beside.constData());
+        } else if (errno != EACCES && errno != EPERM) {
+            error = errno;
+        }
+    }
+    // A shared class folder often lets its files be written but not replaced.
+    if ((error == EACCES || error == EPERM || error == EXDEV) && !isFolder &&
+        ::access(encoded(folder).constData(), W_OK) != 0) {
+        const int fd = ::open(to.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = errno;
+        } else {
+            error = copyInto(m_fd, fd);
+            ::close(fd);
+            if (error == 0)
+                return true;
+        }
+    }
+    reason = fileErrorReason(isFolder ? EISDIR : error);
+    return false;
+}
+
+void TakeWriter::removeLeftovers()
+{
+    QDirIterator notes(notesFolder(), QDir::Files | QDir::Hidden);
+    while (notes.hasNext()) {
+        const QString note = notes.next();
+        const pid_t pid = pid_t(QFileInfo(note).fileName().section('-', 0, 0).toInt());
+        if (pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM))
+            continue;
+        QFile f(note);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray temp = f.read(4096);
+            // Only ever a file this program names so.
+            if (QFileInfo(QFile::decodeName(temp)).fileName().startsWith(QLatin1String(kTempPrefix)))
+                ::unlink(temp.constData());
+        }
+        QFile::remove(note);
+    }
+}
 
 LoadResult loadSound(const QString &path, Sound &sound, QString &error)
 {
     sound = Sound{};
-    const QFileInfo info(path);
-    if (!info.exists())
-        return LoadResult::Missing;
-    auto fail = [&](const QString &why) {
-        sound = Sound{};
-        error = why;
-        return LoadResult::Failed;
-    };
-    if (!info.isFile())
-        return fail(QStringLiteral("%1 is not a file").arg(path));
-
-    SF_INFO sfinfo{};
-    SndFilePtr file(sf_open(QFile::encodeName(path).constData(), SFM_READ, &sfinfo));
-    if (!file)
-        return fail(QStringLiteral("%1 is not a sound file libsndfile can read: %2")
-                        .arg(path, QString::fromUtf8(sf_strerror(nullptr))));
-    if (sfinfo.channels < 1 || sfinfo.samplerate < 1 || sfinfo.samplerate > kMaxSampleRate)
-        return fail(QStringLiteral("%1 has an unusable format (%2 Hz, %3 channels)")
-                        .arg(path)
-                        .arg(sfinfo.samplerate)
-                        .arg(sfinfo.channels));
-    if (dataCutShort(file.get()))
-        return fail(QStringLiteral("%1 is cut short").arg(path));
-
-    sound.rate = sfinfo.samplerate;
-    sound.channels = sfinfo.channels <= kMaxChannels ? sfinfo.channels : 1;
-    const qint64 maxFrames = sound.maxFrames();
-    if (sfinfo.frames > maxFrames)
-        return fail(
-            QStringLiteral("%1 is longer than %2 minutes").arg(path).arg(kMaxSoundSeconds / 60));
-
-    // The header's length may lie, so read in blocks and stop at the bound whatever it says.
-    constexpr qint64 block = 4096;
-    std::vector<float> buffer(size_t(block) * sfinfo.channels);
-    sound.samples.reserve(size_t(std::max<sf_count_t>(0, sfinfo.frames)) * sound.channels);
-    qint64 total = 0;
-    for (;;) {
-        const sf_count_t got = sf_readf_float(file.get(), buffer.data(), block);
-        if (got <= 0)
-            break;
-        total += got;
-        if (total > maxFrames)
-            return fail(QStringLiteral("%1 is longer than %2 minutes")
-                            .arg(path)
-                            .arg(kMaxSoundSeconds / 60));
-        if (sound.channels == sfinfo.channels) {
-            std::transform(buffer.begin(), buffer.begin() + got * sfinfo.channels,
-                           std::back_inserter(sound.samples), clean);
-            continue;
-        }
-        for (sf_count_t f = 0; f < got; ++f) {
-            float sum = 0;
-            for (int c = 0; c < sfinfo.channels; ++c)
-                sum += clean(buffer[size_t(f * sfinfo.channels + c)]);
-            sound.samples.push_back(sum / float(sfinfo.channels));
-        }
-    }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR)
-        return fail(QStringLiteral("%1 could not be read to the end: %2")
-                        .arg(path, QString::fromUtf8(sf_strerror(file.get()))));
+    std::unique_ptr<SoundReader> reader;
+    const LoadResult result = SoundReader::open(path, reader, error);
+    if (result != LoadResult::Loaded)
+        return result;
+    sound.rate = reader->rate();
+    sound.channels = reader->channels();
+    const qint64 bound = sound.maxFrames();
+    std::vector<float> block(size_t(kBlock) * size_t(sound.channels));
+    for (qint64 got; sound.frames() < bound &&
+                     (got = reader->read(block.data(), std::min(kBlock, bound - sound.frames()))) > 0;)
+        sound.samples.insert(sound.samples.end(), block.begin(), block.begin() + got * sound.channels);
     return LoadResult::Loaded;
 }
 
 bool saveSound(const QString &path, const Sound &sound, QString &error)
 {
-    auto fail = [&](const QString &why) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, why);
+    std::unique_ptr<TakeWriter> take = TakeWriter::create(path, sound.rate, error);
+    if (!take)
         return false;
-    };
-    const QFileInfo target(path);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return fail(temp.errorString());
-    // A new file gets the usual permissions rather than the temporary file's private ones.
-    temp.setPermissions(target.exists() ? target.permissions()
-                                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
-
-    SF_INFO sfinfo{};
-    sfinfo.samplerate = sound.rate;
-    sfinfo.channels = 1;
-    sfinfo.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SndFilePtr file(sf_open_fd(temp.handle(), SFM_WRITE, &sfinfo, SF_FALSE));
-    if (!file)
-        return fail(QString::fromUtf8(sf_strerror(nullptr)));
-    // Without clipping, a sample a hair over full scale would wrap round to a loud click.
-    sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-
     const qint64 frames = sound.frames();
-    const int channels = std::max(1, sound.channels);
-    constexpr qint64 block = 4096;
-    std::vector<float> mono(static_cast<size_t>(block));
-    for (qint64 first = 0; first < frames; first += block) {
-        const qint64 n = std::min(block, frames - first);
-        for (qint64 f = 0; f < n; ++f) {
-            float sum = 0;
-            for (int c = 0; c < channels; ++c)
-                sum += sound.samples[size_t((first + f) * channels + c)];
-            mono[size_t(f)] = sum / float(channels);
+    for (qint64 first = 0; first < frames; first += kBlock) {
+        const qint64 n = std::min(kBlock, frames - first);
+        if (!take->write(sound.samples.data() + first * sound.channels, n, sound.channels)) {
+            error = fileErrorReason(errno);
+            return false;
         }
-        if (sf_writef_float(file.get(), mono.data(), n) != n)
-            return fail(QString::fromUtf8(sf_strerror(file.get())));
     }
-    // Closing writes the final header; only a complete file may replace the old one.
-    if (sf_close(file.release()) != 0 || ::fsync(temp.handle()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (::rename(QFile::encodeName(temp.fileName()).constData(),
-                 QFile::encodeName(path).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    temp.setAutoRemove(false);
-    return true;
+    return take->keepAs(path, error);
 }
 
 } // namespace pruvel

@@ -4,19 +4,110 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+struct sf_private_tag; // libsndfile's SNDFILE
+
 namespace pruvel
 {
 
 enum class LoadResult { Loaded, Missing, Failed };
 
-// Reads any sound file libsndfile knows. Missing: no file at the path, sound left empty.
-// Failed: the file is there but cannot be used (not audio, corrupt, truncated, too long);
-// sound left empty and error says why.
+// A sound file read block by block, so that memory does not grow with its length. Any file
+// libsndfile knows; channels beyond kMaxChannels are mixed down to mono as they are read.
+class SoundReader
+{
+  public:
+    ~SoundReader();
+    SoundReader(const SoundReader &) = delete;
+    SoundReader &operator=(const SoundReader &) = delete;
+
+    // Reads only the header. Missing: no file at the path. Failed: the file is there but
+    // cannot be played (not a regular file, not a sound, more than kMaxFileChannels channels or
+    // above kMaxSampleRate); error gives the reason in Catalan. Never waits on a FIFO and never
+    // loops on a header whose chunks lie: every file operation counts against a budget.
+    static LoadResult open(const QString &path, std::unique_ptr<SoundReader> &reader,
+                           QString &error);
+
+    int rate() const { return m_rate; }
+    int channels() const { return m_channels; }
+    // Frames the header promises, capped at the length bound; -1 when it does not say (a
+    // streamed FLAC). The file may hold fewer; read() then ends early.
+    qint64 frames() const { return m_frames; }
+
+    // Up to maxFrames frames in [-1, 1]; fewer only at the end of what the file holds.
+    qint64 read(float *frames, qint64 maxFrames);
+    bool seek(qint64 frame);
+
+    struct Io;
+
+  private:
+    SoundReader() = default;
+    std::unique_ptr<Io> m_io;
+    ::sf_private_tag *m_file = nullptr;
+    int m_rate = 0;
+    int m_channels = 0;
+    int m_fileChannels = 0;
+    qint64 m_frames = -1;
+    std::vector<float> m_buffer;
+};
+
+// A recording written to disk as it is made, as a 16-bit PCM mono WAV, into a temporary file
+// with a short name beside its target (or, where that folder cannot be written, in the user's
+// cache folder). Its header is brought up to date with every block and the data is flushed to
+// disk about once a second, so a crash loses at most the last second. keepAs() turns it into
+// the target without copying it where a rename can; destroying it without keeping removes it.
+class TakeWriter
+{
+  public:
+    ~TakeWriter();
+    TakeWriter(const TakeWriter &) = delete;
+    TakeWriter &operator=(const TakeWriter &) = delete;
+
+    // Null with a Catalan reason when no temporary file can be made anywhere.
+    static std::unique_ptr<TakeWriter> create(const QString &target, int rate, QString &error);
+
+    int rate() const { return m_rate; }
+    qint64 frames() const { return m_frames; }
+    QString path() const { return m_path; }
+
+    // Frames of `channels` interleaved floats, mixed down to mono. A disk that fills up moves
+    // the take to the cache folder and goes on there; false only when that fails too.
+    bool write(const float *frames, qint64 count, int channels);
+    // Writes the final header and flushes; writing ends.
+    bool finish();
+    // Replaces target with the finished take: a rename where possible, else a copy through a
+    // temporary file beside it, else (the folder cannot be written but the file can) a write
+    // in place. On failure the take is still held and reason says why, in Catalan.
+    bool keepAs(const QString &target, QString &reason);
+
+    // Removes what earlier runs that ended without keeping or discarding their takes (a crash,
+    // a power cut) left behind. Takes of programs still running are left alone.
+    static void removeLeftovers();
+
+  private:
+    TakeWriter() = default;
+    bool openAt(const QString &folder, QString &error);
+    bool put(const float *mono, qint64 count);
+    bool moveToCache();
+    void forget();
+
+    int m_fd = -1;
+    ::sf_private_tag *m_file = nullptr;
+    QString m_path;
+    QString m_note;
+    int m_rate = 0;
+    qint64 m_frames = 0;
+    qint64 m_sinceSync = 0;
+    std::vector<float> m_mono;
+};
+
+// Reads a whole file into memory through SoundReader, stopping at the length bound.
 LoadResult loadSound(const QString &path, Sound &sound, QString &error);
 
 // Writes the sound as a 16-bit PCM mono WAV (other channel counts are mixed down) at its
-// rate. The file appears complete or not at all: it is written beside the target and then
-// renamed over it, so a failure keeps whatever was there before.
+// rate. The file appears complete or not at all.
 bool saveSound(const QString &path, const Sound &sound, QString &error);
 
 } // namespace pruvel

@@ -2,17 +2,43 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 namespace pruvel
 {
 
 // Where the device's sound goes and comes from; the program uses the sound card, tests fakes.
 // Frames are interleaved floats in [-1, 1]. Nothing here may block: the device calls these
 // from the event loop.
-class SoundOut
+//
+// A stream calls its wake function, from any thread, whenever the device has something to do:
+// the stream wants sound, has sound, has played everything, or broke down. The wake function
+// must only post work to the device's own thread, never call back into the stream.
+class SoundStream
 {
   public:
-    virtual ~SoundOut() = default;
+    virtual ~SoundStream() = default;
+    void setWake(std::function<void()> wake) { m_wake = std::move(wake); }
+    // The stream ended by itself: the server went away or refused it. Nothing more comes.
+    virtual bool broken() { return false; }
+    // Gets ready to start quickly (connects to the sound server), without waiting for it.
+    virtual void prepare() {}
 
+  protected:
+    void wake() const
+    {
+        if (m_wake)
+            m_wake();
+    }
+    const std::function<void()> &wakeFunction() const { return m_wake; }
+
+  private:
+    std::function<void()> m_wake;
+};
+
+class SoundOut : public SoundStream
+{
+  public:
     // Opens a stream for sound of this rate and channel count. False when there is no device
     // to play on; the device then plays nothing.
     virtual bool start(int rate, int channels) = 0;
@@ -30,11 +56,9 @@ class SoundOut
     virtual void stop() = 0;
 };
 
-class SoundIn
+class SoundIn : public SoundStream
 {
   public:
-    virtual ~SoundIn() = default;
-
     // Starts capturing, asking for this rate and channel count; rate() and channels() tell
     // what the stream delivers. False when there is nothing to record from.
     virtual bool start(int rate, int channels) = 0;

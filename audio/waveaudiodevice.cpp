@@ -1,26 +1,61 @@
 #include "waveaudiodevice.h"
 
-#include "soundfile.h"
+#include <QMetaObject>
+#include <QThreadPool>
 
 #include <algorithm>
 
 namespace pruvel
 {
 
+namespace
+{
+constexpr qint64 kBlock = 4096;
+// Samples decoded in one turn of the event loop: a few milliseconds of work for any codec.
+constexpr qint64 kDecodeSamples = 1 << 18;
+} // namespace
+
 WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
                                  QObject *parent)
-    : QObject(parent), m_out(std::move(out)), m_in(std::move(in))
+    : QObject(parent), m_out(std::move(out)), m_in(std::move(in)),
+      m_wakePosted(std::make_shared<std::atomic<bool>>(false))
 {
-    m_pump.setInterval(kPumpMilliseconds);
-    connect(&m_pump, &QTimer::timeout, this, &WaveAudioDevice::pump);
+    if (m_out)
+        m_out->setWake([this] { wake(); });
+    if (m_in)
+        m_in->setWake([this] { wake(); });
+    // Takes that an earlier run left behind when it ended without keeping or discarding them;
+    // only file operations, off the window's thread.
+    QThreadPool::globalInstance()->start([] { TakeWriter::removeLeftovers(); });
+}
+
+void WaveAudioDevice::prepare()
+{
+    if (m_out)
+        m_out->prepare();
+    if (m_in)
+        m_in->prepare();
 }
 
 WaveAudioDevice::~WaveAudioDevice()
 {
-    if (m_state == State::Playing && m_out)
-        m_out->stop();
-    if (m_state == State::Recording && m_in)
-        m_in->stop();
+    // The streams go first, so that no wake-up can come from them once the device is gone.
+    m_out.reset();
+    m_in.reset();
+}
+
+// From any thread: one pump is posted to the device's thread, however many wake-ups come.
+void WaveAudioDevice::wake()
+{
+    if (m_wakePosted->exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wakePosted->store(false);
+            pump();
+        },
+        Qt::QueuedConnection);
 }
 
 qint64 WaveAudioDevice::position() const
@@ -67,15 +102,28 @@ bool WaveAudioDevice::fail(const QString &why)
 
 void WaveAudioDevice::setState(State state)
 {
-    const bool moving = state == State::Playing || state == State::Recording;
-    if (moving && !m_pump.isActive())
-        m_pump.start();
-    else if (!moving)
-        m_pump.stop();
     if (state == m_state)
         return;
     m_state = state;
     emit stateChanged(state);
+}
+
+void WaveAudioDevice::setSound(std::unique_ptr<SoundReader> reader)
+{
+    m_reader = std::move(reader);
+    m_position = 0;
+    if (!m_reader) {
+        m_rate = kRecordRate;
+        m_channels = kRecordChannels;
+        m_length = 0;
+        m_lengthKnown = true;
+        return;
+    }
+    m_rate = m_reader->rate();
+    m_channels = m_reader->channels();
+    // A file that does not say how long it is plays until it ends or reaches the bound.
+    m_lengthKnown = m_reader->frames() >= 0;
+    m_length = m_lengthKnown ? m_reader->frames() : qint64(kMaxSoundSeconds) * m_rate;
 }
 
 bool WaveAudioDevice::close()
@@ -86,9 +134,8 @@ bool WaveAudioDevice::close()
         m_out->stop();
     if (m_state == State::Recording)
         m_in->stop();
-    m_sound = Sound{};
-    m_position = 0;
-    m_unsaved = false;
+    m_take.reset();
+    setSound(nullptr);
     m_openedPath.clear();
     setState(State::Closed);
     emit soundChanged();
@@ -100,11 +147,13 @@ bool WaveAudioDevice::open()
     if (m_fileName.isEmpty())
         return fail(QStringLiteral("No file name to open"));
     close();
-    Sound sound;
+    std::unique_ptr<SoundReader> reader;
     QString error;
-    if (loadSound(m_fileName, sound, error) == LoadResult::Failed)
-        return fail(error);
-    m_sound = std::move(sound);
+    // Only the header is read here. A file that cannot be read opens as an empty sound, so
+    // that the teacher can record a new take over it.
+    if (SoundReader::open(m_fileName, reader, error) == LoadResult::Failed)
+        m_error = error;
+    setSound(std::move(reader));
     m_openedPath = m_fileName;
     setState(State::Stopped);
     emit soundChanged();
@@ -114,7 +163,8 @@ bool WaveAudioDevice::open()
 bool WaveAudioDevice::startOutput()
 {
     m_fed = m_position;
-    if (!m_out || !m_out->start(m_sound.rate, m_sound.channels))
+    if (!m_out || !m_reader || !m_reader->seek(m_position) ||
+        !m_out->start(m_rate, m_channels))
         return false;
     feed();
     return true;
@@ -122,13 +172,41 @@ bool WaveAudioDevice::startOutput()
 
 void WaveAudioDevice::feed()
 {
-    const qint64 n = std::min(m_out->framesFree(), length() - m_fed);
-    if (n <= 0)
-        return;
-    const float *from = m_sound.samples.data() + m_fed * m_sound.channels;
-    m_fed += std::clamp<qint64>(m_out->write(from, n), 0, n);
-    if (m_fed >= length())
+    const qint64 before = m_length;
+    // What the stream asks for in one write, one message to the server per wake-up; but a
+    // costly file (many channels, a high rate) is decoded a bounded share at a time, and the
+    // rest in later turns of the event loop, so that the window never waits long for it.
+    const qint64 most = std::max<qint64>(1, kDecodeSamples / m_channels);
+    for (;;) {
+        const qint64 n = std::min({m_out->framesFree(), m_length - m_fed, most});
+        if (n <= 0)
+            break;
+        m_block.resize(size_t(n * m_channels));
+        const qint64 got = m_reader->read(m_block.data(), n);
+        if (got < n) {
+            // The file holds less than its header said (or said nothing): it ends here.
+            m_length = m_fed + std::max<qint64>(0, got);
+            m_lengthKnown = true;
+        }
+        if (got <= 0)
+            break;
+        const qint64 taken = std::clamp<qint64>(m_out->write(m_block.data(), got), 0, got);
+        if (m_observer && taken > 0)
+            m_observer(m_block.data(), taken, m_channels);
+        m_fed += taken;
+        if (taken < got) {
+            m_reader->seek(m_fed);
+            break;
+        }
+        if (got == n && m_fed < m_length && m_out->framesFree() > 0) {
+            wake();
+            break;
+        }
+    }
+    if (m_fed >= m_length)
         m_out->finish();
+    if (m_length != before)
+        emit soundChanged();
 }
 
 bool WaveAudioDevice::play()
@@ -204,7 +282,7 @@ bool WaveAudioDevice::stepBy(qint64 milliseconds)
 {
     if (m_state == State::Closed)
         return fail(QStringLiteral("Nothing is open"));
-    return seek(position() + milliseconds * m_sound.rate / 1000);
+    return seek(position() + milliseconds * m_rate / 1000);
 }
 
 bool WaveAudioDevice::record()
@@ -226,53 +304,91 @@ bool WaveAudioDevice::record()
         m_in->stop();
         return true;
     }
-    m_sound = Sound{};
-    m_sound.rate = m_in->rate();
-    m_sound.channels = m_in->channels();
-    m_position = 0;
-    m_unsaved = true;
+    QString error;
+    std::unique_ptr<TakeWriter> take = TakeWriter::create(m_fileName, m_in->rate(), error);
+    if (!take) {
+        m_in->stop();
+        return fail(error);
+    }
+    // The new take replaces whatever was held, an earlier unkept take too.
+    setSound(nullptr);
+    m_take = std::move(take);
+    m_rate = m_in->rate();
+    m_channels = m_in->channels();
     setState(State::Recording);
     emit soundChanged();
     return true;
 }
 
-void WaveAudioDevice::drainInput()
+bool WaveAudioDevice::drainInput()
 {
-    constexpr qint64 block = 4096;
-    float buffer[block * kMaxChannels];
-    const qint64 blockFrames = block * kMaxChannels / std::max(1, m_sound.channels);
-    const qint64 before = length();
+    bool written = true;
+    const qint64 before = m_length;
+    const qint64 bound = qint64(kMaxSoundSeconds) * m_rate;
+    m_block.resize(size_t(kBlock * m_channels));
     for (;;) {
-        const qint64 room = m_sound.maxFrames() - length();
-        const qint64 got = room > 0 ? m_in->read(buffer, std::min(blockFrames, room)) : 0;
+        const qint64 room = bound - m_length;
+        const qint64 got = room > 0 ? m_in->read(m_block.data(), std::min(kBlock, room)) : 0;
         if (got <= 0)
             break;
-        m_sound.samples.insert(m_sound.samples.end(), buffer, buffer + got * m_sound.channels);
+        if (m_observer)
+            m_observer(m_block.data(), got, m_channels);
+        if (!m_take->write(m_block.data(), got, m_channels)) {
+            written = false;
+            break;
+        }
+        m_length = m_take->frames();
     }
-    if (length() != before)
+    if (m_length != before)
         emit soundChanged();
+    return written;
 }
 
 void WaveAudioDevice::finishRecording()
 {
     drainInput();
     m_in->stop();
-    m_position = 0;
+    m_take->finish();
+    if (m_take->frames() == 0) {
+        // Nothing came (the server went away before the first block): nothing to keep.
+        m_take.reset();
+        setSound(nullptr);
+        setState(State::Stopped);
+        emit soundChanged();
+        return;
+    }
+    // What was recorded is played back from its file.
+    std::unique_ptr<SoundReader> reader;
+    QString error;
+    SoundReader::open(m_take->path(), reader, error);
+    setSound(std::move(reader));
     setState(State::Stopped);
+    emit soundChanged();
 }
 
 bool WaveAudioDevice::save()
 {
     if (m_state == State::Recording)
         finishRecording();
-    if (m_state == State::Closed || m_sound.isEmpty())
+    if (m_state == State::Closed || m_length == 0)
         return true;
-    if (!m_unsaved && m_fileName == m_openedPath)
-        return true;
-    QString error;
-    if (!saveSound(m_fileName, m_sound, error))
-        return fail(error);
-    m_unsaved = false;
+    if (!m_take) {
+        if (m_fileName == m_openedPath)
+            return true;
+        // The held sound under another name: copied into a take of its own first.
+        QString error;
+        m_take = TakeWriter::create(m_fileName, m_rate, error);
+        if (!m_take)
+            return fail(error);
+        m_reader->seek(0);
+        m_block.resize(size_t(kBlock * m_channels));
+        for (qint64 got; (got = m_reader->read(m_block.data(), kBlock)) > 0;)
+            m_take->write(m_block.data(), got, m_channels);
+    }
+    QString reason;
+    if (!m_take->keepAs(m_fileName, reason))
+        return fail(reason);
+    m_take.reset();
     m_openedPath = m_fileName;
     return true;
 }
@@ -280,6 +396,13 @@ bool WaveAudioDevice::save()
 void WaveAudioDevice::pump()
 {
     if (m_state == State::Playing) {
+        // A server that went away: the control shows it at once.
+        if (m_out->broken()) {
+            m_position = std::min(m_fed, length());
+            m_out->stop();
+            setState(State::Stopped);
+            return;
+        }
         feed();
         if (m_fed >= length() && m_out->framesPending() <= 0) {
             m_out->stop();
@@ -287,8 +410,10 @@ void WaveAudioDevice::pump()
             setState(State::Stopped);
         }
     } else if (m_state == State::Recording) {
-        drainInput();
-        if (length() >= m_sound.maxFrames())
+        // A server that went away, or a disk that takes nothing more anywhere, ends the take
+        // cleanly: what was recorded stays held.
+        const bool written = drainInput();
+        if (!written || m_length >= qint64(kMaxSoundSeconds) * m_rate || m_in->broken())
             finishRecording();
     }
 }

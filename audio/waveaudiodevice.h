@@ -1,19 +1,23 @@
 #pragma once
 
-#include "sound.h"
+#include "soundfile.h"
 #include "soundio.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace pruvel
 {
 
-// A waveform-audio device: holds one sound file's sound, plays it and records over it.
-// Sound moves in small blocks from a timer on the event loop, so no call waits for the sound.
+// A waveform-audio device: holds one sound file's sound, plays it and records over it. The
+// sound stays on disk: playing reads the file block by block as the sound card asks for it,
+// and recording writes each block to a temporary file beside its target as it comes, so
+// memory stays flat whatever the length. Nothing polls: the streams wake the device.
 class WaveAudioDevice : public QObject
 {
     Q_OBJECT
@@ -21,9 +25,8 @@ class WaveAudioDevice : public QObject
     enum class State { Closed, Stopped, Playing, Paused, Recording };
     Q_ENUM(State)
 
-    // How far back and step move, and how often the timer moves sound.
+    // How far back and step move.
     static constexpr int kStepMilliseconds = 500;
-    static constexpr int kPumpMilliseconds = 10;
 
     // Null output or input: nothing is ever heard or recorded.
     explicit WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
@@ -39,13 +42,23 @@ class WaveAudioDevice : public QObject
 
     State state() const { return m_state; }
     bool isOpen() const { return m_state != State::Closed; }
-    const Sound &sound() const { return m_sound; }
-    qint64 length() const { return m_sound.frames(); }
+    // The held sound: its length in frames, rate and channels as played.
+    qint64 length() const { return m_length; }
+    int rate() const { return m_rate; }
+    int channels() const { return m_channels; }
     // The frame being heard while playing, otherwise where play starts.
     qint64 position() const;
     // A recording that is not in the file yet.
-    bool hasUnsavedTake() const { return m_unsaved; }
+    bool hasUnsavedTake() const { return m_take != nullptr; }
+    // Where the unkept take is being written.
+    QString takePath() const { return m_take ? m_take->path() : QString(); }
+    // Why the last command failed; for "Save", only the reason, in Catalan.
     QString errorString() const { return m_error; }
+
+    // Called with every block of sound as it is played or recorded (interleaved frames of
+    // channels() channels), for anything that shows or measures the sound.
+    using BlockObserver = std::function<void(const float *frames, qint64 count, int channels)>;
+    void setBlockObserver(BlockObserver observer) { m_observer = std::move(observer); }
 
     // One of close, open, prev, next, play, pause, stop, record, save, back, step, eject,
     // in any letter case. False when the command cannot be carried out, with the reason in
@@ -53,7 +66,8 @@ class WaveAudioDevice : public QObject
     bool command(const QString &name);
 
     // Each returns false, with the reason in errorString(), when it cannot act. Playing or
-    // recording without a sound card does nothing and is not a failure.
+    // recording without a sound card does nothing and is not a failure. A file that is
+    // missing or cannot be read at all opens as an empty sound, to record over.
     bool close();
     bool open();
     bool play();
@@ -64,7 +78,12 @@ class WaveAudioDevice : public QObject
     bool seek(qint64 frame);
     bool stepBy(qint64 milliseconds);
 
-    // Moves the next blocks of sound; the timer calls it, and tests call it to step time.
+    // Connects to the sound server and clears what earlier runs left, in the background; the
+    // control calls it once its window has been painted, so start-up never pays for it.
+    void prepare();
+
+    // Moves the next blocks of sound; the streams' wake-ups call it, and tests call it to step
+    // time.
     void pump();
 
   signals:
@@ -75,22 +94,31 @@ class WaveAudioDevice : public QObject
   private:
     bool fail(const QString &why);
     void setState(State state);
+    void wake();
     bool startOutput();
     void feed();
-    void drainInput();
+    bool drainInput();
     void finishRecording();
+    void setSound(std::unique_ptr<SoundReader> reader);
 
     std::unique_ptr<SoundOut> m_out;
     std::unique_ptr<SoundIn> m_in;
-    QTimer m_pump;
     QString m_fileName;
     QString m_openedPath;
     QString m_error;
     State m_state = State::Closed;
-    Sound m_sound;
+    std::unique_ptr<SoundReader> m_reader;
+    std::unique_ptr<TakeWriter> m_take;
+    qint64 m_length = 0;
+    // Until the end of a file of unknown length is reached.
+    bool m_lengthKnown = true;
+    int m_rate = kRecordRate;
+    int m_channels = kRecordChannels;
     qint64 m_position = 0;
     qint64 m_fed = 0;
-    bool m_unsaved = false;
+    std::vector<float> m_block;
+    BlockObserver m_observer;
+    std::shared_ptr<std::atomic<bool>> m_wakePosted;
     double m_tempo = 1.0;
 };
 

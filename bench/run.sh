@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The window against a bare Qt Widgets window of the same size (801x601), side by side in one
-# run: start-up to the first painted window, idle CPU over 30 s with an exercise open and the
-# 200 ms timer running, and peak resident memory; then click-to-sound latency against paplay
-# (bench/latency.sh). Prints a table with the ratios and the goals.
+# The window against a bare Qt Widgets window of the same size (801x601) and against a window
+# of as many plain widgets of the same kinds in the same fonts (no sound, SVG or icon), side by
+# side in one run: start-up to the first painted window, idle CPU over 30 s with an exercise
+# open and the 200 ms timer running, and peak resident memory; then click-to-sound latency
+# against paplay (bench/latency.sh) and the sound engine against paplay, parec and a capture
+# stream of its own (bench/sound.sh). Prints a table with the ratios and the goals.
 # Usage: bench/run.sh. Builds its harnesses into $PRUVEL_BUILD_DIR (default build). Runs under
 # Xvfb when it is installed (PRUVEL_BENCH_PLATFORM=offscreen to skip it); the idle span is
 # PRUVEL_BENCH_IDLE_SECONDS (default 30) and start-up takes PRUVEL_BENCH_ROUNDS rounds (9).
@@ -22,9 +24,10 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" --parallel "${PRUVEL_JOBS:-$(nproc)}" \
-    --target pruvel-bench-window pruvel-bench-bare >/dev/null
+    --target pruvel-bench-window pruvel-bench-bare pruvel-bench-plain >/dev/null
 ours=$build/bench/pruvel-bench-window
 bare=$build/bench/pruvel-bench-bare
+plain=$build/bench/pruvel-bench-plain
 rounds=${PRUVEL_BENCH_ROUNDS:-9}
 idle=${PRUVEL_BENCH_IDLE_SECONDS:-30}
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
@@ -32,25 +35,32 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 field() { sed -n "s/.*\b$1=\([0-9-]*\).*/\1/p" <<<"$2"; }
 median() { sort -n | awk '{a[NR]=$1} END {print ((NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 
-# Microseconds from launching the binary to its first painted window.
+# Microseconds from launching the binary to its first painted window, and its peak memory
+# by then (KiB).
 startup() {
     local t0 out
     t0=${EPOCHREALTIME/./}
     out=$("$1" startup)
-    echo $(( $(field painted_us "$out") - t0 ))
+    echo "$(( $(field painted_us "$out") - t0 )) $(field hwm_kib "$out")"
 }
 
 echo "machine: $(lscpu | sed -n 's/^Model name: *//p' | head -n1), $(nproc) cores; platform $platform"
 echo "start-up: $rounds rounds each, alternating, after one unmeasured round each"
 startup "$ours" >/dev/null
 startup "$bare" >/dev/null
-ours_up=() bare_up=()
+startup "$plain" >/dev/null
+ours_up=() bare_up=() plain_up=()
 for ((i = 0; i < rounds; i++)); do
     ours_up+=("$(startup "$ours")")
     bare_up+=("$(startup "$bare")")
+    plain_up+=("$(startup "$plain")")
 done
-ours_start=$(printf '%s\n' "${ours_up[@]}" | median)
-bare_start=$(printf '%s\n' "${bare_up[@]}" | median)
+column() { printf '%s\n' "${@:2}" | cut -d' ' -f"$1" | median; }
+ours_start=$(column 1 "${ours_up[@]}")
+bare_start=$(column 1 "${bare_up[@]}")
+plain_start=$(column 1 "${plain_up[@]}")
+ours_up_hwm=$(column 2 "${ours_up[@]}")
+plain_up_hwm=$(column 2 "${plain_up[@]}")
 
 echo "idle: ${idle}s, both at once"
 tmp=$(mktemp -d)
@@ -83,6 +93,24 @@ if [[ -x bench/latency.sh ]]; then
     fi
 fi
 
+sound=""
+if [[ -x bench/sound.sh ]]; then
+    echo "sound engine: bench/sound.sh"
+    if out=$(PRUVEL_BUILD_DIR=$build bench/sound.sh 2>&1); then
+        sound=$out
+    else
+        echo "$out" | tail -n 5 | sed 's/^/  | /'
+        echo "  bench/sound.sh failed"
+    fi
+fi
+# "ours anchor" of a figure bench/sound.sh printed.
+sound_pair() { sed -n "s/^$1 //p" <<<"$sound"; }
+pair_row() { # label key unit kind goal
+    local p
+    p=$(sound_pair "$2")
+    row "$1" "${p%% *}" "${p##* }" "$3" "$4" "$5"
+}
+
 misses=0
 row() { # figure ours bare unit kind(ratio|diff) goal
     awk -v f="$1" -v a="$2" -v b="$3" -v u="$4" -v k="$5" -v g="$6" 'BEGIN {
@@ -97,6 +125,10 @@ echo
 printf "%-30s %12s %12s %9s %8s  %s\n" figure ours bare ratio goal result
 row "start-up to first paint (ms)" "$(awk -v x="$ours_start" 'BEGIN{print x/1000}')" \
     "$(awk -v x="$bare_start" 'BEGIN{print x/1000}')" "" ratio 1.3
+row "first paint vs plain widgets" "$(awk -v x="$ours_start" 'BEGIN{print x/1000}')" \
+    "$(awk -v x="$plain_start" 'BEGIN{print x/1000}')" "" ratio 1.05
+row "peak RSS at paint vs plain" "$(awk -v x="$ours_up_hwm" 'BEGIN{print x/1024}')" \
+    "$(awk -v x="$plain_up_hwm" 'BEGIN{print x/1024}')" "" ratio 1.05
 row "idle CPU (% of one core)" "$ours_cpu" "$bare_cpu" "" diff 0.1
 row "peak RSS (MiB)" "$(awk -v x="$ours_hwm" 'BEGIN{print x/1024}')" \
     "$(awk -v x="$bare_hwm" 'BEGIN{print x/1024}')" "" ratio 1.3
@@ -107,5 +139,20 @@ if [[ -n $latency_ours ]]; then
 else
     printf "%-30s %12s %12s %9s %8s  %s\n" "click-to-sound (ms, vs paplay)" - - - - "not measured"
 fi
-echo "(the ratio column of idle CPU is the difference ours - bare, in points)"
+if [[ -n $sound ]]; then
+    pair_row "CPU playing (% core, paplay)" cpu_play "" ratio 1.2
+    pair_row "CPU recording (% core, parec)" cpu_record "" ratio 1.2
+    pair_row "record to 1st frame (ms)" record_latency "" ratio 1.5
+    pair_row "listen 10 min vs 1 s (ms)" listen_latency "" diff 2
+    pair_row "longest loop stall (ms, 16)" event_loop_stall "" ratio 1
+    pair_row "engine peak MiB vs paplay" memory_play "" ratio 1.5
+    p=$(sound_pair memory_whole)
+    printf "%-30s %10.3f%-2s %10.3f%-2s %9.3f %8s  %s\n" "whole process MiB vs paplay" \
+        "${p%% *}" "" "${p##* }" "" "$(awk -v a="${p%% *}" -v b="${p##* }" 'BEGIN{print a / b}')" "-" "reported"
+else
+    printf "%-30s %12s %12s %9s %8s  %s\n" "sound engine" - - - - "not measured"
+fi
+echo "(the ratio column of idle CPU and listen is the difference ours - anchor; the"
+echo " stall's anchor is its 16 ms goal; the engine's memory is the growth of the playing"
+echo " process's peak, the whole process's includes Qt's widgets)"
 exit $((misses > 0))

@@ -34,8 +34,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time rather than linked: the X11 platform plugin, the fonts the texts are
 # drawn with, Qt's Catalan translations for its dialogs and buttons, and the Catalan dictionary
 # that marks the teacher's misspellings. (libqt6svg6, which also holds the SVG icon plugin,
-# libqt6multimedia6, which holds the sound back ends, and libhunspell-1.7-0 come in through
-# dpkg-shlibdeps; libsoundtouch1, which slows sentences down, is named here as well.)
+# libpulse0, through which sound goes, and libhunspell-1.7-0 come in through dpkg-shlibdeps;
+# libsoundtouch1, which slows sentences down, is named here as well.)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-liberation2, fonts-comic-neue, qt6-translations-l10n, hunspell-ca, libsoundtouch1")
 # Sound goes to the desktop's PulseAudio server (PipeWire provides one too).

@@ -72,6 +72,7 @@ void FaultsTest::fullDiskKeepsEarlierWork()
     QCOMPARE(messages.size(), 2);
     QVERIFY(messages.last().startsWith("No s'ha pogut desar l'enregistrament"));
     QVERIFY(messages.last().contains(onDisk("ex1.wav")));
+    QVERIFY2(messages.last().contains("el disc és ple"), qPrintable(messages.last()));
     // Nothing half-written is left beside them.
     QCOMPARE(QDir(file("disk")).entryList(QDir::Files | QDir::Hidden),
              QStringList({"ex.pvl", "ex1.wav", "filler"}));
@@ -89,6 +90,7 @@ void FaultsTest::readOnlyFolderKeepsEarlierRecording()
     QCOMPARE(readBytes(onDisk("ex1.wav")), recording);
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.last().startsWith("No s'ha pogut desar l'enregistrament"));
+    QVERIFY2(messages.last().contains("la carpeta és només de lectura"), qPrintable(messages.last()));
     // The take is still held: once the folder is writable again, "oK" keeps it.
     QVERIFY(w->MMControl1->device()->hasUnsavedTake());
 }

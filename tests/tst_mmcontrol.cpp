@@ -1,10 +1,17 @@
 #include "mmcontrol.h"
+#include "pulsesoundio.h"
 #include "soundtestsupport.h"
 
 #include <QAbstractButton>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace pruvel;
 using namespace soundtest;
@@ -53,6 +60,7 @@ class TestMMControl : public QObject
     void recordStopPlayByHand();
     void playAfterTheEndStartsAgain();
     void withoutSoundServerNothingHappens();
+    void silentServerNeverHoldsTheWindow();
 
   private:
     QTemporaryDir m_dir;
@@ -174,11 +182,13 @@ void TestMMControl::recordStopPlayByHand()
     rig.in->say(take);
     rig.click(QStringLiteral("stopButton"));
     QCOMPARE(rig.control.device()->state(), State::Stopped);
-    QCOMPARE(rig.control.device()->sound().samples, take);
+    QCOMPARE(rig.control.device()->length(), qint64(take.size()));
 
     rig.click(QStringLiteral("playButton"));
     QCOMPARE(rig.control.device()->state(), State::Playing);
-    QCOMPARE(rig.out->played, take);
+    QCOMPARE(rig.out->played.size(), take.size());
+    for (size_t i = 0; i < take.size(); ++i)
+        QVERIFY(std::fabs(rig.out->played[i] - take[i]) < 1.5f / 32768);
     rig.click(QStringLiteral("stopButton"));
     QCOMPARE(rig.out->stops, 1);
     QCOMPARE(rig.control.device()->state(), State::Stopped);
@@ -198,7 +208,7 @@ void TestMMControl::playAfterTheEndStartsAgain()
     QCOMPARE(rig.control.device()->position(), rig.control.device()->length());
     rig.click(QStringLiteral("playButton"));
     QCOMPARE(rig.control.device()->state(), State::Playing);
-    QCOMPARE(rig.out->played, rig.control.device()->sound().samples);
+    QCOMPARE(rig.out->played, readSound(file).samples);
 }
 
 void TestMMControl::withoutSoundServerNothingHappens()
@@ -225,6 +235,45 @@ void TestMMControl::withoutSoundServerNothingHappens()
         QCOMPARE(control.device()->state(), State::Stopped);
         QVERIFY(control.setCommand(QStringLiteral("Save")));
     }
+    if (saved.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
+}
+
+void TestMMControl::silentServerNeverHoldsTheWindow()
+{
+    // A server that takes the connection and then never says a word.
+    const QByteArray socketPath = QFile::encodeName(m_dir.filePath(QStringLiteral("silent")));
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(server >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    QCOMPARE(::bind(server, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(server, 8), 0);
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + socketPath);
+    const QString file = m_dir.filePath(QStringLiteral("to.wav"));
+    QVERIFY(writeTone(file, 0.5));
+    {
+        MMControl control;
+        control.setFileName(file);
+        for (int round = 0; round < 2; ++round) {
+            // The command returns at once; the sound is given up after the timeout.
+            QVERIFY(control.setCommand(QStringLiteral("Open")));
+            QVERIFY(control.setCommand(QStringLiteral("play")));
+            QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Stopped,
+                                      3 * kServerTimeoutMilliseconds);
+        }
+        QTest::mouseClick(control.findChild<QAbstractButton *>(QStringLiteral("recordButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Stopped,
+                                  3 * kServerTimeoutMilliseconds);
+        // Nothing was recorded, so there is nothing to keep.
+        QVERIFY(!control.device()->hasUnsavedTake());
+    }
+    ::close(server);
     if (saved.isNull())
         qunsetenv("PULSE_SERVER");
     else

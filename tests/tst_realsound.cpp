@@ -1,4 +1,4 @@
-// Plays and records through the real sound path (Qt Multimedia, PulseAudio) against the
+// Plays and records through the real sound path (libpulse, PulseAudio) against the
 // private daemon of the "pulse" test fixture: whatever plays into its null sink is captured
 // from the sink's monitor, and its default source hears that sink.
 
@@ -22,6 +22,7 @@ class TestRealSound : public QObject
     void initTestCase();
     void toneIsHeardOnceTheServerIsThere();
     void recordButtonKeepsWhatTheMicrophoneHears();
+    void closingWhileTheSoundDrains();
 
   private:
     QTemporaryDir m_dir;
@@ -111,6 +112,27 @@ void TestRealSound::recordButtonKeepsWhatTheMicrophoneHears()
     QVERIFY2(std::fabs(toneSeconds - 1.0) < 0.05, qPrintable(QString::number(toneSeconds)));
     QVERIFY(std::fabs(at880 - 0.5) < 0.05);
     QVERIFY(at440 < 0.02);
+}
+
+void TestRealSound::closingWhileTheSoundDrains()
+{
+    // A short sound is handed over whole and its end awaited; a listen click on another
+    // sentence then drops the stream while the server still owes the answer.
+    const QString file = m_dir.filePath(QStringLiteral("curta.wav"));
+    QVERIFY(writeTone(file, 0.6, kRate, 440));
+    MMControl control;
+    for (int round = 0; round < 4; ++round) {
+        control.setCommand(QStringLiteral("close"));
+        control.setFileName(file);
+        QVERIFY(control.setCommand(QStringLiteral("Open")));
+        QVERIFY(control.setCommand(QStringLiteral("play")));
+        QTest::qWait(150);
+        QCOMPARE(control.device()->state(), State::Playing);
+    }
+    control.setCommand(QStringLiteral("close"));
+    // The answers come after the streams are gone.
+    QTest::qWait(1500);
+    QCOMPARE(control.device()->state(), State::Closed);
 }
 
 QTEST_MAIN(TestRealSound)

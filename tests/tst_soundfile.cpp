@@ -17,12 +17,25 @@ class TestSoundFile : public QObject
     void missingFileIsEmpty();
     void refusesWhatItCannotPlay_data();
     void refusesWhatItCannotPlay();
+    void playsWhatTheFileHolds_data();
+    void playsWhatTheFileHolds();
     void lengthBound_data();
     void lengthBound();
     void savesSixteenBitMono_data();
     void savesSixteenBitMono();
 
   private:
+    // Loads a file holding these bytes.
+    LoadResult loadBytes(const QByteArray &bytes, Sound &sound, QString &error)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("bytes.wav"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            return LoadResult::Missing;
+        f.close();
+        return loadSound(path, sound, error);
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -89,53 +102,92 @@ void TestSoundFile::missingFileIsEmpty()
 void TestSoundFile::refusesWhatItCannotPlay_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-
     const QString goodPath = m_dir.filePath(QStringLiteral("good.wav"));
     QVERIFY(writeTone(goodPath, 0.5));
     const QByteArray good = fileBytes(goodPath);
     QVERIFY(good.size() > 1000);
-
     QTest::newRow("text") << QByteArray("Bon dia! Aquesta no és una gravació.\n");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("cut in the header") << good.left(30);
-    QTest::newRow("header without data") << good.left(44);
-    QTest::newRow("cut in the data") << good.left(good.size() / 2);
     QTest::newRow("noise after a RIFF tag")
         << QByteArray("RIFF\x10\0\0\0WAVEjunk", 16) + QByteArray(300, '\x7f');
     QByteArray badFormat = good;
     badFormat[20] = '\x55'; // an encoding tag no codec has
     badFormat[21] = '\x55';
     QTest::newRow("unknown encoding") << badFormat;
+    // A LIST chunk whose sub-chunk claims a negative length once sent the header parser
+    // round in circles for good.
+    QTest::newRow("LIST chunk of negative length")
+        << QByteArray("RIFF\x38\x02\0\0WAVELISTda\xff\x62\x90\x01\x01\xa5\xf8\xff\xff\xff", 28);
+    const auto costly = [this](const char *name, int rate, int channels) {
+        const QString file = m_dir.filePath(QString::fromLatin1(name));
+        QVERIFY(writeSound(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels,
+                           tone(440, rate, channels, 100)));
+        QTest::newRow(name) << fileBytes(file);
+    };
+    costly("nine channels", 8000, 9);
+    costly("1024 channels", 8000, 1024);
+    costly("above 192 kHz", 192001, 1);
 }
 
 void TestSoundFile::refusesWhatItCannotPlay()
 {
     QFETCH(QByteArray, bytes);
-    const QString path = m_dir.filePath(QStringLiteral("bad.wav"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
-
     Sound sound;
     QString error;
-    QCOMPARE(loadSound(path, sound, error), LoadResult::Failed);
+    QCOMPARE(loadBytes(bytes, sound, error), LoadResult::Failed);
     QVERIFY(sound.isEmpty());
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error, QStringLiteral("no és un fitxer de so"));
+}
+
+void TestSoundFile::playsWhatTheFileHolds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<qint64>("frames");
+    const QString goodPath = m_dir.filePath(QStringLiteral("good.wav"));
+    QVERIFY(writeTone(goodPath, 0.5, 22050));
+    const QByteArray good = fileBytes(goodPath);
+    QTest::newRow("header without data") << good.left(44) << 22050 << 1 << qint64(0);
+    QTest::newRow("cut in the data") << good.left(44 + 2 * 1000) << 22050 << 1 << qint64(1000);
+    const auto made = [this](const char *name, int rate, int channels, int heard) {
+        const QString file = m_dir.filePath(QString::fromLatin1(name));
+        QVERIFY(writeSound(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels,
+                           tone(440, rate, channels, rate / 10)));
+        QTest::newRow(name) << fileBytes(file) << rate << heard << qint64(rate / 10);
+    };
+    made("192 kHz", 192000, 2, 2);
+    made("176.4 kHz", 176400, 1, 1);
+    made("eight channels, mixed down", 48000, 8, 1);
+}
+
+void TestSoundFile::playsWhatTheFileHolds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(qint64, frames);
+    Sound sound;
+    QString error;
+    QCOMPARE(loadBytes(bytes, sound, error), LoadResult::Loaded);
+    QCOMPARE(sound.rate, rate);
+    QCOMPARE(sound.channels, channels);
+    QCOMPARE(sound.frames(), frames);
 }
 
 void TestSoundFile::lengthBound_data()
 {
     QTest::addColumn<int>("seconds");
-    QTest::addColumn<LoadResult>("result");
-    QTest::newRow("at the bound") << kMaxSoundSeconds << LoadResult::Loaded;
-    QTest::newRow("a second over") << kMaxSoundSeconds + 1 << LoadResult::Failed;
+    QTest::addColumn<qint64>("frames");
+    QTest::newRow("at the bound") << kMaxSoundSeconds << qint64(kMaxSoundSeconds) * 1000;
+    QTest::newRow("a second over") << kMaxSoundSeconds + 1 << qint64(kMaxSoundSeconds) * 1000;
 }
 
 void TestSoundFile::lengthBound()
 {
     QFETCH(int, seconds);
-    QFETCH(LoadResult, result);
+    QFETCH(qint64, frames);
     // A low rate keeps ten minutes small.
     const int rate = 1000;
     const QString path = m_dir.filePath(QStringLiteral("long.wav"));
@@ -143,8 +195,8 @@ void TestSoundFile::lengthBound()
                        tone(100, rate, 1, qint64(seconds) * rate)));
     Sound sound;
     QString error;
-    QCOMPARE(loadSound(path, sound, error), result);
-    QCOMPARE(sound.frames(), result == LoadResult::Loaded ? qint64(seconds) * rate : 0);
+    QCOMPARE(loadSound(path, sound, error), LoadResult::Loaded);
+    QCOMPARE(sound.frames(), frames);
 }
 
 void TestSoundFile::savesSixteenBitMono_data()

@@ -3,12 +3,17 @@
 #include "waveaudiodevice.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace pruvel;
 using namespace soundtest;
@@ -43,6 +48,18 @@ struct Rig {
     }
 };
 
+// Equal within a step of the 16-bit scale a take is kept in.
+bool closeTo(const std::vector<float> &a, const std::vector<float> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::fabs(a[i] - b[i]) > 1.5f / 32768)
+            return false;
+    }
+    return true;
+}
+
 std::vector<float> slice(const std::vector<float> &v, size_t from, size_t n)
 {
     return {v.begin() + qsizetype(from), v.begin() + qsizetype(from + n)};
@@ -71,8 +88,15 @@ class TestWaveAudioDevice : public QObject
     void failedSaveKeepsTheEarlierFile_data();
     void failedSaveKeepsTheEarlierFile();
     void recordingStopsAtTheLengthBound();
-    void badFilesGiveNothingToPlay_data();
-    void badFilesGiveNothingToPlay();
+    void unreadableFilesOpenEmptyToRecordOver_data();
+    void unreadableFilesOpenEmptyToRecordOver();
+    void shortFilesPlayWhatTheyHold_data();
+    void shortFilesPlayWhatTheyHold();
+    void flacWithoutLengthPlaysUpToTheBound_data();
+    void flacWithoutLengthPlaysUpToTheBound();
+    void takeInAFolderNearTheNameLimit();
+    void leftoverTakesGoAtTheNextStart();
+    void keptInPlaceWhereOnlyTheFileIsWritable();
 
   private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -81,6 +105,8 @@ class TestWaveAudioDevice : public QObject
 
 void TestWaveAudioDevice::init()
 {
+    // Notes of running takes go to a test folder, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
@@ -97,7 +123,7 @@ void TestWaveAudioDevice::listenPlaysTheFileToItsEnd()
     QCOMPARE(rig.out->starts, 1);
     QCOMPARE(rig.out->rate, 22050);
     QCOMPARE(rig.out->channels, 1);
-    QCOMPARE(rig.out->played, rig.device.sound().samples);
+    QCOMPARE(rig.out->played, readSound(file).samples);
     QCOMPARE(rig.out->finishes, 1);
 
     // Everything is handed over at once, but it has not been heard yet.
@@ -151,7 +177,7 @@ void TestWaveAudioDevice::pauseResumesWhereHearingStopped()
     Rig rig;
     rig.out->capacity = 1000;
     QVERIFY(rig.listen(file));
-    const std::vector<float> &sound = rig.device.sound().samples;
+    const std::vector<float> sound = readSound(file).samples;
     QCOMPARE(rig.out->played.size(), size_t(1000));
 
     rig.out->hear(400);
@@ -205,8 +231,7 @@ void TestWaveAudioDevice::backAndStep()
         QCOMPARE(rig.device.state(), State::Stopped);
     } else {
         QCOMPARE(rig.device.state(), State::Playing);
-        QCOMPARE(slice(rig.out->played, before, 10),
-                 slice(rig.device.sound().samples, size_t(to), 10));
+        QCOMPARE(slice(rig.out->played, before, 10), slice(readSound(file).samples, size_t(to), 10));
     }
 }
 
@@ -231,7 +256,7 @@ void TestWaveAudioDevice::openWhilePlayingStopsThePreviousSound()
     QCOMPARE(rig.out->rate, 11025);
     QCOMPARE(rig.out->channels, 2);
     QCOMPARE(slice(rig.out->played, before, rig.out->played.size() - before),
-             rig.device.sound().samples);
+             readSound(second).samples);
 }
 
 void TestWaveAudioDevice::withoutSoundCardNothingHappens()
@@ -245,10 +270,10 @@ void TestWaveAudioDevice::withoutSoundCardNothingHappens()
     QCOMPARE(rig.device.state(), State::Stopped);
     QVERIFY(rig.out->played.empty());
 
-    const std::vector<float> held = rig.device.sound().samples;
+    const qint64 held = rig.device.length();
     QVERIFY(rig.device.command(QStringLiteral("record")));
     QCOMPARE(rig.device.state(), State::Stopped);
-    QCOMPARE(rig.device.sound().samples, held);
+    QCOMPARE(rig.device.length(), held);
     QVERIFY(!rig.device.hasUnsavedTake());
 }
 
@@ -264,18 +289,25 @@ void TestWaveAudioDevice::recordSaveReopenGivesTheTakeBack()
     const std::vector<float> take = tone(880, rig.in->inRate, 1, rig.in->inRate);
     rig.recordTake(take);
     QCOMPARE(rig.device.state(), State::Stopped);
-    QCOMPARE(rig.device.sound().samples, take);
+    QCOMPARE(rig.device.length(), qint64(take.size()));
     QVERIFY(rig.device.hasUnsavedTake());
     QVERIFY(!QFile::exists(clean));
+    // The take is on disk beside its target as it is recorded, under a short name.
+    const QFileInfo temp(rig.device.takePath());
+    QCOMPARE(temp.absolutePath(), m_dir->path());
+    QVERIFY(temp.exists());
+    QVERIFY(temp.fileName().size() <= 12);
 
     QVERIFY(rig.device.command(QStringLiteral("Save")));
     QVERIFY(!rig.device.hasUnsavedTake());
     QVERIFY(rig.device.command(QStringLiteral("close")));
     QVERIFY(rig.device.command(QStringLiteral("Open")));
-    QCOMPARE(rig.device.sound().rate, rig.in->inRate);
+    QCOMPARE(rig.device.rate(), rig.in->inRate);
     QCOMPARE(rig.device.length(), qint64(take.size()));
-    for (size_t i = 0; i < take.size(); ++i)
-        QVERIFY(std::fabs(rig.device.sound().samples[i] - take[i]) < 1.0f / 32768);
+    QVERIFY(closeTo(readSound(clean).samples, take));
+    // Kept by a rename: nothing else is left in the folder.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("frase3.wav")});
 }
 
 void TestWaveAudioDevice::stopAfterRecordingPlaysTheTakeFromItsStart()
@@ -288,7 +320,7 @@ void TestWaveAudioDevice::stopAfterRecordingPlaysTheTakeFromItsStart()
     QCOMPARE(rig.device.position(), 0);
     QVERIFY(rig.device.command(QStringLiteral("play")));
     QCOMPARE(rig.out->rate, rig.in->inRate);
-    QCOMPARE(rig.out->played, take);
+    QVERIFY(closeTo(rig.out->played, take));
 }
 
 void TestWaveAudioDevice::closeDropsAnUnsavedTake()
@@ -299,7 +331,7 @@ void TestWaveAudioDevice::closeDropsAnUnsavedTake()
     Rig rig;
     rig.device.setFileName(file);
     QVERIFY(rig.device.command(QStringLiteral("Open")));
-    const std::vector<float> original = rig.device.sound().samples;
+    const qint64 original = rig.device.length();
     rig.recordTake(tone(880, rig.in->inRate, 1, 2000));
 
     QVERIFY(rig.device.command(QStringLiteral("close")));
@@ -308,7 +340,7 @@ void TestWaveAudioDevice::closeDropsAnUnsavedTake()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("frase1.wav")});
     QVERIFY(rig.device.command(QStringLiteral("Open")));
-    QCOMPARE(rig.device.sound().samples, original);
+    QCOMPARE(rig.device.length(), original);
     // Closing what is already closed is no failure.
     QVERIFY(rig.device.command(QStringLiteral("close")));
     QVERIFY(rig.device.command(QStringLiteral("close")));
@@ -342,19 +374,24 @@ void TestWaveAudioDevice::saveWithNothingNewWritesNothing()
     QCOMPARE(fileBytes(file), before);
 }
 
-enum class SaveTrouble { ThroughRegularFile, FolderGone, FileSizeLimit };
+enum class SaveTrouble { ThroughRegularFile, FolderGone, TargetIsAFolder };
 
 void TestWaveAudioDevice::failedSaveKeepsTheEarlierFile_data()
 {
     QTest::addColumn<SaveTrouble>("trouble");
-    QTest::newRow("folder path through a regular file") << SaveTrouble::ThroughRegularFile;
-    QTest::newRow("folder gone") << SaveTrouble::FolderGone;
-    QTest::newRow("write cut off half way") << SaveTrouble::FileSizeLimit;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder path through a regular file")
+        << SaveTrouble::ThroughRegularFile << "no s'ha trobat el fitxer o la carpeta";
+    QTest::newRow("folder gone") << SaveTrouble::FolderGone
+                                 << "no s'ha trobat el fitxer o la carpeta";
+    QTest::newRow("a folder of that name") << SaveTrouble::TargetIsAFolder
+                                           << "el nom és el d'una carpeta";
 }
 
 void TestWaveAudioDevice::failedSaveKeepsTheEarlierFile()
 {
     QFETCH(SaveTrouble, trouble);
+    QFETCH(QString, reason);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
     QString folder = path(QStringLiteral("sub"));
     const QString earlier = folder + QStringLiteral("/frase1.wav");
@@ -367,40 +404,39 @@ void TestWaveAudioDevice::failedSaveKeepsTheEarlierFile()
     const std::vector<float> take = tone(880, rig.in->inRate, 1, 3 * rig.in->inRate);
     rig.recordTake(take);
 
-    bool saved = true;
     switch (trouble) {
     case SaveTrouble::ThroughRegularFile:
         rig.device.setFileName(earlier + QStringLiteral("/frase1.wav"));
-        saved = rig.device.command(QStringLiteral("Save"));
         break;
     case SaveTrouble::FolderGone:
         QVERIFY(QDir(m_dir->path()).rename(QStringLiteral("sub"), QStringLiteral("moved")));
         folder = path(QStringLiteral("moved"));
-        saved = rig.device.command(QStringLiteral("Save"));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
         break;
-    case SaveTrouble::FileSizeLimit: {
-        // The file system refuses to let any file grow past 4 KiB, whoever we run as.
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = 4096;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        saved = rig.device.command(QStringLiteral("Save"));
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+    case SaveTrouble::TargetIsAFolder:
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("carpeta.wav")));
+        rig.device.setFileName(folder + QStringLiteral("/carpeta.wav"));
         break;
     }
-    }
-    QVERIFY(!saved);
-    QVERIFY(!rig.device.errorString().isEmpty());
+    QVERIFY(!rig.device.command(QStringLiteral("Save")));
+    // Only the reason, in Catalan: the window puts it in its own sentence.
+    QCOMPARE(rig.device.errorString(), reason);
     QCOMPARE(fileBytes(folder + QStringLiteral("/frase1.wav")), before);
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
-             QStringList{QStringLiteral("frase1.wav")});
-    // The take is still there to save somewhere else.
+    // Beside it, at most the take itself, still held to be kept somewhere else.
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    files.removeAll(QStringLiteral("frase1.wav"));
+    QVERIFY(files.size() <= 1);
+    if (!files.isEmpty())
+        QVERIFY(files.first().startsWith(QLatin1String(".pvt")));
     QVERIFY(rig.device.hasUnsavedTake());
-    QCOMPARE(rig.device.sound().samples, take);
+    QCOMPARE(rig.device.length(), qint64(take.size()));
+    if (trouble == SaveTrouble::TargetIsAFolder) {
+        rig.device.setFileName(folder + QStringLiteral("/frase1.wav"));
+        QVERIFY(rig.device.command(QStringLiteral("Save")));
+        QVERIFY(closeTo(readSound(folder + QStringLiteral("/frase1.wav")).samples, take));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("frase1.wav")});
+    }
 }
 
 void TestWaveAudioDevice::recordingStopsAtTheLengthBound()
@@ -420,36 +456,224 @@ void TestWaveAudioDevice::recordingStopsAtTheLengthBound()
     QCOMPARE(readSound(rig.device.fileName()).info.frames, bound);
 }
 
-void TestWaveAudioDevice::badFilesGiveNothingToPlay_data()
+void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("not audio") << QByteArray("<html>no</html>") << false;
-    QTest::newRow("truncated") << QByteArray("RIFF\x24\x10\0\0WAVEfmt ", 16) << false;
-    QTest::newRow("a folder") << QByteArray() << true;
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("not audio") << QByteArray("<html>no</html>") << false << false;
+    QTest::newRow("cut in the header")
+        << QByteArray("RIFF\x24\x10\0\0WAVEfmt ", 16) << false << false;
+    QTest::newRow("a folder") << QByteArray() << true << false;
+    // Opening a FIFO for reading would wait for a writer for ever.
+    QTest::newRow("a FIFO") << QByteArray() << false << true;
 }
 
-void TestWaveAudioDevice::badFilesGiveNothingToPlay()
+void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, folder);
+    QFETCH(bool, fifo);
     const QString file = path(QStringLiteral("frase1.wav"));
     if (folder) {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("frase1.wav")));
+    } else if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     } else {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
     Rig rig;
-    QVERIFY(!rig.listen(file));
-    QVERIFY(!rig.device.errorString().isEmpty());
-    QCOMPARE(rig.device.state(), State::Closed);
+    QVERIFY(rig.listen(file));
+    QCOMPARE(rig.device.state(), State::Stopped);
+    QCOMPARE(rig.device.length(), 0);
     QCOMPARE(rig.out->starts, 0);
-    QVERIFY(!rig.device.command(QStringLiteral("record")));
+    // Nothing new: the file stays as it is.
     QVERIFY(rig.device.command(QStringLiteral("Save")));
-    if (!folder)
+    if (!folder && !fifo)
         QCOMPARE(fileBytes(file), bytes);
+
+    const std::vector<float> take = tone(440, rig.in->inRate, 1, 2000);
+    rig.recordTake(take);
+    QCOMPARE(rig.device.command(QStringLiteral("Save")), !folder);
+    if (!folder)
+        QVERIFY(closeTo(readSound(file).samples, take));
+}
+
+void TestWaveAudioDevice::shortFilesPlayWhatTheyHold_data()
+{
+    QTest::addColumn<int>("cut"); // bytes cut off the end of a 16-bit mono WAV
+    QTest::newRow("whole") << 0;
+    QTest::newRow("half the data gone") << 8000;
+    QTest::newRow("all the data gone") << 16000;
+}
+
+void TestWaveAudioDevice::shortFilesPlayWhatTheyHold()
+{
+    QFETCH(int, cut);
+    const QString file = path(QStringLiteral("frase1.wav"));
+    QVERIFY(writeTone(file, 1.0, 8000));
+    const std::vector<float> whole = readSound(file).samples;
+    QVERIFY(QFile::resize(file, QFileInfo(file).size() - cut));
+    Rig rig;
+    QVERIFY(rig.listen(file));
+    const size_t held = whole.size() - size_t(cut / 2);
+    if (held == 0) {
+        QCOMPARE(rig.device.state(), State::Stopped);
+        return;
+    }
+    QCOMPARE(rig.out->played, slice(whole, 0, held));
+    rig.out->hear(qint64(held));
+    rig.device.pump();
+    QCOMPARE(rig.device.state(), State::Stopped);
+    QCOMPARE(rig.device.length(), qint64(held));
+}
+
+namespace
+{
+
+// A FLAC as a streaming encoder leaves it: no length in its header.
+bool writeFlacWithoutLength(const QString &file, int rate, double seconds)
+{
+    if (!writeTone(file, seconds, rate, 100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16))
+        return false;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    // "fLaC", the STREAMINFO block header, then 13 bytes before the 36-bit sample count.
+    if (!bytes.startsWith("fLaC"))
+        return false;
+    bytes[21] = char(bytes[21] & 0xf0);
+    for (int i = 22; i < 26; ++i)
+        bytes[i] = 0;
+    f.seek(0);
+    return f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+void TestWaveAudioDevice::flacWithoutLengthPlaysUpToTheBound_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<qint64>("played");
+    const int rate = 1000; // keeps ten minutes small
+    QTest::newRow("short") << 2.0 << qint64(2 * rate);
+    QTest::newRow("longer than the bound") << kMaxSoundSeconds + 5.0
+                                           << qint64(kMaxSoundSeconds) * rate;
+}
+
+void TestWaveAudioDevice::flacWithoutLengthPlaysUpToTheBound()
+{
+    QFETCH(double, seconds);
+    QFETCH(qint64, played);
+    const QString file = path(QStringLiteral("frase1.wav"));
+    QVERIFY(writeFlacWithoutLength(file, 1000, seconds));
+    Rig rig;
+    QVERIFY(rig.listen(file));
+    QCOMPARE(rig.device.state(), State::Playing);
+    // Decoded a share at a time, in turns of the event loop.
+    QTRY_COMPARE(qint64(rig.out->played.size()), played);
+    rig.out->hear(played);
+    rig.device.pump();
+    QCOMPARE(rig.device.state(), State::Stopped);
+    QCOMPARE(rig.device.length(), played);
+}
+
+void TestWaveAudioDevice::takeInAFolderNearTheNameLimit()
+{
+    // 250 bytes, near the file system's 255: the temporary name must not grow from it.
+    const QString file = path(QString(246, QLatin1Char('n')) + QStringLiteral("1.wav"));
+    Rig rig;
+    rig.device.setFileName(file);
+    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    const std::vector<float> take = tone(440, rig.in->inRate, 1, 2000);
+    rig.recordTake(take);
+    QVERIFY2(rig.device.command(QStringLiteral("Save")), qPrintable(rig.device.errorString()));
+    QVERIFY(closeTo(readSound(file).samples, take));
+}
+
+void TestWaveAudioDevice::leftoverTakesGoAtTheNextStart()
+{
+    QString leftover;
+    {
+        Rig rig;
+        rig.device.setFileName(path(QStringLiteral("frase1.wav")));
+        QVERIFY(rig.device.command(QStringLiteral("Open")));
+        QVERIFY(rig.device.command(QStringLiteral("record")));
+        rig.in->say(tone(440, rig.in->inRate, 1, 2000));
+        rig.device.pump();
+        leftover = rig.device.takePath();
+        QVERIFY(QFile::exists(leftover));
+        // As if the program died here: the file and its note stay behind.
+        QVERIFY(QFile::copy(leftover, leftover + QStringLiteral(".copy")));
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(!QFile::exists(leftover));
+    QVERIFY(QFile::rename(leftover + QStringLiteral(".copy"), leftover));
+    // A note naming it, as a program that is no longer running left it.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const QString notes = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/pruvel/takes");
+    QVERIFY(QDir().mkpath(notes));
+    QFile note(notes + QStringLiteral("/%1-7").arg(child));
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.write(QFile::encodeName(leftover));
+    note.close();
+    // A take it recorded is readable up to its last block.
+    QVERIFY(readSound(leftover).ok);
+    QCOMPARE(readSound(leftover).info.frames, 2000);
+
+    Rig next;
+    QTRY_VERIFY(!QFile::exists(leftover));
+    QTRY_VERIFY(!note.exists());
+}
+
+namespace
+{
+
+// A folder whose entries cannot change while its files can still be written: by its mode, or
+// for root, who ignores modes, by the immutable attribute.
+bool lockFolder(const QString &folder, bool locked)
+{
+    if (::geteuid() != 0)
+        return QFile::setPermissions(folder, locked ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner);
+    return QProcess::execute(QStringLiteral("chattr"),
+                             {locked ? QStringLiteral("+i") : QStringLiteral("-i"), folder}) == 0;
+}
+
+} // namespace
+
+void TestWaveAudioDevice::keptInPlaceWhereOnlyTheFileIsWritable()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("classe")));
+    const QString folder = path(QStringLiteral("classe"));
+    const QString file = folder + QStringLiteral("/frase1.wav");
+    QVERIFY(writeTone(file, 0.3));
+    if (!lockFolder(folder, true))
+        QSKIP("no way to make a folder unwritable here");
+    Rig rig;
+    rig.device.setFileName(file);
+    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    const std::vector<float> take = tone(660, rig.in->inRate, 1, 3000);
+    rig.recordTake(take);
+    // The take could not go beside its target.
+    QVERIFY(!rig.device.takePath().startsWith(folder));
+    const QString temp = rig.device.takePath();
+    const bool saved = rig.device.command(QStringLiteral("Save"));
+    const QString error = rig.device.errorString();
+    QVERIFY(lockFolder(folder, false));
+    QVERIFY2(saved, qPrintable(error));
+    QVERIFY(closeTo(readSound(file).samples, take));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("frase1.wav")});
+    QVERIFY(!QFile::exists(temp));
+    QVERIFY(!rig.device.hasUnsavedTake());
 }
 
 QTEST_GUILESS_MAIN(TestWaveAudioDevice)

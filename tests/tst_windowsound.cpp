@@ -192,36 +192,53 @@ void WindowSoundTest::soundServerDiesAndReturns()
     QVERIFY(writeTone(file("ex1.wav"), 3.0, kRate, sentenceHz(1)));
     QVERIFY(writeTone(file("ex2.wav"), 0.5, kRate, sentenceHz(2)));
     open({"T", "u", "dos", "", "", "", "", "", "", "", ""});
-
-    // During playback.
+    // During playback: the control shows it has stopped as soon as the server is gone.
     QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
     QCOMPARE(deviceState(), State::Playing);
     QTest::qWait(300);
     QVERIFY(pulseScript("stop-pulse.sh"));
-    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(deviceState(), State::Stopped, 1000);
     QTest::mouseClick(listen(*w, 2), Qt::LeftButton);
     tick();
     QCOMPARE(w->Label2->text(), QString("La teva nota es: 10"));
-
-    // During recording.
-    QTest::keyClicks(w->codi, "tutor");
+    // However long the server stays away, the next listen once it is back is heard.
+    QTest::qWait(10000);
     QVERIFY(pulseScript("start-pulse.sh"));
+    std::vector<float> heard = listenTo(2);
+    qInfo("after 10 s without a server: %.3f at the sentence's tone",
+          strength(heard, sentenceHz(2), kRate));
+    QVERIFY(strength(heard, sentenceHz(2), kRate) > 0.3);
+
+    // During recording: the take ends cleanly, stays held and can still be kept.
+    QTest::keyClicks(w->codi, "tutor");
     QTest::mouseClick(listen(*w, 2), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([this] { return deviceState() != State::Playing; }, 5000));
     QTest::mouseClick(transport("recordButton"), Qt::LeftButton);
+    QCOMPARE(deviceState(), State::Recording);
+    QVERIFY(writeTone(file("tone.wav"), 0.5, kRate, sentenceHz(3)));
+    QVERIFY(paplay(file("tone.wav")));
     QTest::qWait(300);
     QVERIFY(pulseScript("stop-pulse.sh"));
-    QTest::qWait(500);
-    QTest::mouseClick(transport("stopButton"), Qt::LeftButton);
-    QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
-    tick();
+    QTRY_COMPARE_WITH_TIMEOUT(deviceState(), State::Stopped, 1000);
+    QVERIFY(w->MMControl1->device()->hasUnsavedTake());
+    QTest::mouseClick(w->Command4, Qt::LeftButton);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    const FileSound kept = readSound(file("ex2.wav"));
+    QVERIFY(kept.ok);
+    qInfo("kept after the server died: %.3f s, %.3f at the tone recorded",
+          double(kept.info.frames) / kept.info.samplerate,
+          strength(kept.samples, sentenceHz(3), kept.info.samplerate));
+    QVERIFY(strength(kept.samples, sentenceHz(3), kept.info.samplerate) > 0.3);
 
-    // The server is back: sound works again without restarting the program.
+    // Recording works again once a server is back, without restarting the program.
     QVERIFY(pulseScript("start-pulse.sh"));
-    const std::vector<float> heard = listenTo(2);
-    qInfo("after the server returned: %.3f at the sentence's tone",
-          strength(heard, sentenceHz(2), kRate));
-    QVERIFY(strength(heard, sentenceHz(2), kRate) > 0.3);
+    QTest::mouseClick(transport("recordButton"), Qt::LeftButton);
+    QCOMPARE(deviceState(), State::Recording);
+    QVERIFY(paplay(file("tone.wav")));
+    QTest::qWait(300);
+    QTest::mouseClick(transport("stopButton"), Qt::LeftButton);
+    QCOMPARE(deviceState(), State::Stopped);
+    QVERIFY(w->MMControl1->device()->length() > kRate / 2);
 }
 
 QTEST_MAIN(WindowSoundTest)

@@ -1,0 +1,283 @@
+// The sound engine's figures against their yardsticks, one measurement per invocation so that
+// bench/sound.sh can interleave them (it starts a private PulseAudio daemon first):
+//   tone PATH SECONDS          writes a 440 Hz tone, 44.1 kHz 16-bit mono
+//   play PATH SECONDS          the control plays PATH for SECONDS: CPU, and peak memory
+//                              before and after
+//   record SECONDS             the control records for SECONDS: CPU
+//   spawn SECONDS CMD ARGS...  runs a command for SECONDS (paplay, parec): its CPU and peak
+//                              memory
+//   reclatency ROUNDS          record click to the first captured block, against a capture
+//                              stream of this process's own on a connected context (medians)
+//   listen ROUNDS LONG SHORT   listen click on the real window to sound on the sink's monitor,
+//                              for a long and a short sentence, and the longest the window's
+//                              event loop went without running a 1 ms heartbeat timer
+#include "form1.h"
+#include "widgets.h"
+#include "mmcontrol.h"
+#include "monitor.h"
+#include "windowbench.h"
+
+#include "exercisefile.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <pulse/pulseaudio.h>
+#include <sndfile.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+using bench::Clock;
+
+namespace
+{
+
+using bench::median;
+using bench::spin;
+using bench::wait;
+constexpr int kRate = bench::kToneRate;
+
+double msSince(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+int play(const QString &path, int seconds)
+{
+    pruvel::MMControl control;
+    wait(500);
+    const long long hwm0 = bench::statusKiB("VmHWM:");
+    const long long cpu0 = bench::cpuMicros();
+    const long long wall0 = bench::realtimeMicros();
+    control.setCommand(QStringLiteral("close"));
+    control.setFileName(path);
+    control.setCommand(QStringLiteral("Open"));
+    control.setCommand(QStringLiteral("prev"));
+    control.setCommand(QStringLiteral("play"));
+    wait(seconds * 1000);
+    const bool playing = control.device()->state() == pruvel::WaveAudioDevice::State::Playing;
+    std::printf("cpu_us=%lld wall_us=%lld hwm_before_kib=%lld hwm_kib=%lld\n",
+                bench::cpuMicros() - cpu0, bench::realtimeMicros() - wall0, hwm0,
+                bench::statusKiB("VmHWM:"));
+    return playing ? 0 : 1;
+}
+
+int record(int seconds)
+{
+    QTemporaryDir dir;
+    pruvel::MMControl control;
+    control.setFileName(dir.filePath(QStringLiteral("take.wav")));
+    control.setCommand(QStringLiteral("Open"));
+    wait(500);
+    const long long cpu0 = bench::cpuMicros();
+    const long long wall0 = bench::realtimeMicros();
+    control.setCommand(QStringLiteral("record"));
+    wait(seconds * 1000);
+    const bool recording = control.device()->state() == pruvel::WaveAudioDevice::State::Recording;
+    std::printf("cpu_us=%lld wall_us=%lld\n", bench::cpuMicros() - cpu0,
+                bench::realtimeMicros() - wall0);
+    return recording ? 0 : 1;
+}
+
+int spawn(int seconds, char **argv)
+{
+    const long long wall0 = bench::realtimeMicros();
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        return 1;
+    ::usleep(useconds_t(seconds) * 1000000);
+    ::kill(pid, SIGINT);
+    int status = 0;
+    rusage ru{};
+    ::wait4(pid, &status, 0, &ru);
+    const long long cpu = (long long)(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000 +
+                          ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
+    std::printf("cpu_us=%lld wall_us=%lld hwm_kib=%ld\n", cpu, bench::realtimeMicros() - wall0,
+                ru.ru_maxrss);
+    return 0;
+}
+
+// A capture stream of the bench's own on its own connection: the least a program can take
+// from the record click to its first frames, with the same first fragment as the control.
+class Capture
+{
+  public:
+    Capture() : m_loop(pa_threaded_mainloop_new())
+    {
+        pa_threaded_mainloop_start(m_loop);
+        pa_threaded_mainloop_lock(m_loop);
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "bench");
+        pa_context_set_state_callback(
+            m_context, [](pa_context *, void *l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(l), 0); },
+            m_loop);
+        pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) &&
+               pa_context_get_state(m_context) != PA_CONTEXT_READY)
+            pa_threaded_mainloop_wait(m_loop);
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+    ~Capture()
+    {
+        pa_threaded_mainloop_stop(m_loop);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        pa_threaded_mainloop_free(m_loop);
+    }
+    // Milliseconds from connecting a capture stream to its first frames.
+    double firstFrames()
+    {
+        m_got = false;
+        pa_threaded_mainloop_lock(m_loop);
+        const auto t0 = Clock::now();
+        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
+        pa_stream *s = pa_stream_new(m_context, "bench", &spec, nullptr);
+        pa_buffer_attr attr;
+        std::memset(&attr, 0xff, sizeof attr);
+        attr.fragsize = uint32_t(pa_usec_to_bytes(10000, &spec));
+        pa_stream_set_read_callback(
+            s,
+            [](pa_stream *, size_t, void *self) {
+                auto *c = static_cast<Capture *>(self);
+                if (!c->m_got) {
+                    c->m_at = Clock::now();
+                    c->m_got = true;
+                }
+                pa_threaded_mainloop_signal(c->m_loop, 0);
+            },
+            this);
+        pa_stream_connect_record(s, nullptr, &attr, PA_STREAM_ADJUST_LATENCY);
+        while (!m_got)
+            pa_threaded_mainloop_wait(m_loop);
+        const double ms = msSince(t0, m_at);
+        pa_stream_set_read_callback(s, nullptr, nullptr);
+        pa_stream_disconnect(s);
+        pa_stream_unref(s);
+        pa_threaded_mainloop_unlock(m_loop);
+        return ms;
+    }
+
+  private:
+    pa_threaded_mainloop *m_loop;
+    pa_context *m_context = nullptr;
+    bool m_got = false;
+    Clock::time_point m_at;
+};
+
+int recordLatency(int rounds)
+{
+    QTemporaryDir dir;
+    pruvel::MMControl control;
+    pruvel::WaveAudioDevice *device = control.device();
+    Clock::time_point first;
+    bool got = false;
+    device->setBlockObserver([&](const float *, qint64, int) {
+        if (!got && device->state() == pruvel::WaveAudioDevice::State::Recording) {
+            first = Clock::now();
+            got = true;
+        }
+    });
+    Capture anchor;
+    wait(500);
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+        control.setCommand(QStringLiteral("close"));
+        control.setFileName(dir.filePath(QStringLiteral("take.wav")));
+        control.setCommand(QStringLiteral("Open"));
+        wait(200);
+        got = false;
+        const auto t0 = Clock::now();
+        control.setCommand(QStringLiteral("record"));
+        if (spin([&] { return got; }, 3000))
+            ours.push_back(msSince(t0, first));
+        control.setCommand(QStringLiteral("stop"));
+        wait(200);
+        theirs.push_back(anchor.firstFrames());
+    }
+    std::printf("ours_ms=%.2f anchor_ms=%.2f\n", median(ours), median(theirs));
+    return ours.size() == size_t(rounds) ? 0 : 1;
+}
+
+int listen(int rounds, const QString &longFile, const QString &shortFile)
+{
+    QTemporaryDir dir;
+    const QString exercise = dir.filePath(QStringLiteral("sons.pvl"));
+    pruvel::ExerciseLines lines{QStringLiteral("Sons")};
+    lines[1] = QStringLiteral("Llarga.");
+    lines[2] = QStringLiteral("Curta.");
+    if (!pruvel::writeExercise(exercise, lines) ||
+        !QFile::link(longFile, dir.filePath(QStringLiteral("sons1.wav"))) ||
+        !QFile::link(shortFile, dir.filePath(QStringLiteral("sons2.wav"))))
+        return 1;
+    const QString sink = qEnvironmentVariable("PRUVEL_PULSE_SINK", QStringLiteral("pruvel_sink"));
+    bench::Detector detector((sink + QStringLiteral(".monitor")).toUtf8());
+    if (!spin([&] { return detector.running(); }, 5000))
+        return 1;
+    pruvel::Form1 w;
+    w.CMDialog1.setChooser([&](const pruvel::FileDialog::Request &) { return exercise; });
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return 1;
+    w.Command1->click();
+
+    // The event loop's longest silence, seen by a heartbeat that wants to run every 1 ms.
+    QElapsedTimer beat;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longest = std::max(longest, beat.nsecsElapsed());
+        beat.restart();
+    });
+    wait(500);
+    std::vector<double> longMs, shortMs;
+    for (int round = 0; round < rounds; ++round) {
+        for (int n : {1, 2}) {
+            w.MMControl1->setCommand(QStringLiteral("close"));
+            wait(300);
+            beat.start();
+            heartbeat.start();
+            const auto t0 = Clock::now();
+            detector.arm(t0);
+            QTest::mouseClick(w.wavButtons[size_t(n - 1)], Qt::LeftButton);
+            if (spin([&] { return detector.heard(); }, 3000))
+                (n == 1 ? longMs : shortMs).push_back(detector.milliseconds());
+            wait(100);
+            heartbeat.stop();
+        }
+    }
+    w.MMControl1->setCommand(QStringLiteral("close"));
+    std::printf("long_ms=%.2f short_ms=%.2f max_block_ms=%.2f\n", median(longMs),
+                median(shortMs), double(longest) / 1e6);
+    return longMs.size() == size_t(rounds) && shortMs.size() == size_t(rounds) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (mode == "spawn" && argc > 3)
+        return spawn(atoi(argv[2]), argv + 3);
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (mode == "tone" && argc > 3)
+        return bench::writeTone(args[2], args[3].toInt()) ? 0 : 1;
+    if (mode == "play" && argc > 3)
+        return play(args[2], args[3].toInt());
+    if (mode == "record" && argc > 2)
+        return record(args[2].toInt());
+    if (mode == "reclatency" && argc > 2)
+        return recordLatency(args[2].toInt());
+    if (mode == "listen" && argc > 4)
+        return listen(args[2].toInt(), args[3], args[4]);
+    std::fprintf(stderr, "usage: see the top of bench/sound.cpp\n");
+    return 2;
+}
