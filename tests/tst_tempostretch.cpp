@@ -1,6 +1,9 @@
 // Slowing sound down without changing its pitch.
+#include "mmcontrol.h"
+#include "soundtestsupport.h"
 #include "tempostretch.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -11,7 +14,7 @@ using pruvel::TempoStretch;
 namespace {
 
 // A tone of `hz` for `seconds`, interleaved over `channels`.
-std::vector<float> tone(double hz, double seconds, int rate, int channels)
+std::vector<float> sine(double hz, double seconds, int rate, int channels)
 {
     std::vector<float> samples;
     const qint64 frames = qint64(seconds * rate);
@@ -72,7 +75,7 @@ private slots:
     {
         QFETCH(int, rate);
         QFETCH(int, channels);
-        const std::vector<float> in = tone(440, 2.0, rate, channels);
+        const std::vector<float> in = sine(440, 2.0, rate, channels);
         TempoStretch s;
         s.start(rate, channels, 0.7);
         const std::vector<float> out = stretch(s, in, channels);
@@ -86,7 +89,7 @@ private slots:
 
     void normalSpeedPassesThrough()
     {
-        const std::vector<float> in = tone(300, 0.3, 22050, 2);
+        const std::vector<float> in = sine(300, 0.3, 22050, 2);
         TempoStretch s;
         s.start(22050, 2, 0.7);
         s.put(in.data(), 100);
@@ -95,7 +98,55 @@ private slots:
         QCOMPARE(s.ready(), qint64(0));
         QCOMPARE(stretch(s, in, 2), in);
     }
+
+    // A listen at 0.7 through the multimedia control, as the window sends it.
+    void slowListen()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("frase1.wav");
+        QVERIFY(soundtest::writeTone(file, 1.0, 22050, 440));
+        auto *out = new soundtest::FakeOut;
+        pruvel::MMControl control{std::unique_ptr<pruvel::SoundOut>(out)};
+        for (double tempo : {0.7, 1.0}) {
+            out->played.clear();
+            control.setCommand("close");
+            control.setFileName(file);
+            control.setTempo(tempo);
+            QVERIFY(control.setCommand("Open"));
+            QVERIFY(control.setCommand("prev"));
+            QVERIFY(control.setCommand("play"));
+            const double seconds = double(out->played.size()) / 22050;
+            QVERIFY2(std::abs(seconds - 1 / tempo) < 0.05, qPrintable(QString::number(seconds)));
+            // The voice keeps its pitch: the tone is there, nothing at seven tenths of it.
+            const size_t n = out->played.size();
+            QVERIFY(soundtest::amplitudeAt(out->played.data(), n, 440, 22050) > 0.3);
+            QVERIFY(soundtest::amplitudeAt(out->played.data(), n, 440 * 0.7, 22050) < 0.05);
+            // Half of it heard is half of the sentence.
+            out->hear(qint64(n / 2));
+            QVERIFY(std::abs(control.device()->position() - 11025) < 400);
+            out->hear(qint64(n));
+            control.device()->pump();
+            QCOMPARE(control.device()->state(), pruvel::WaveAudioDevice::State::Stopped);
+        }
+
+        // A stream that takes a little at a time, as the sound server does.
+        out->played.clear();
+        out->capacity = 1000;
+        control.setTempo(0.7);
+        QVERIFY(control.setCommand("prev"));
+        QVERIFY(control.setCommand("play"));
+        for (int turn = 0;
+             turn < 200 && control.device()->state() == pruvel::WaveAudioDevice::State::Playing;
+             ++turn) {
+            out->hear(out->capacity);
+            control.device()->pump();
+        }
+        QCOMPARE(control.device()->state(), pruvel::WaveAudioDevice::State::Stopped);
+        QCOMPARE(control.device()->position(), control.device()->length());
+        const double seconds = double(out->played.size()) / 22050;
+        QVERIFY2(std::abs(seconds - 1 / 0.7) < 0.05, qPrintable(QString::number(seconds)));
+    }
 };
 
-QTEST_GUILESS_MAIN(TempoStretchTest)
+QTEST_MAIN(TempoStretchTest)
 #include "tst_tempostretch.moc"
