@@ -13,19 +13,6 @@ using pruvel::TempoStretch;
 
 namespace {
 
-// A tone of `hz` for `seconds`, interleaved over `channels`.
-std::vector<float> sine(double hz, double seconds, int rate, int channels)
-{
-    std::vector<float> samples;
-    const qint64 frames = qint64(seconds * rate);
-    for (qint64 i = 0; i < frames; ++i) {
-        const float v = float(0.5 * std::sin(2 * M_PI * hz * double(i) / rate));
-        for (int c = 0; c < channels; ++c)
-            samples.push_back(v);
-    }
-    return samples;
-}
-
 // Everything that comes out, fed in blocks as the device reads a file.
 std::vector<float> stretch(TempoStretch &s, const std::vector<float> &in, int channels)
 {
@@ -75,7 +62,7 @@ private slots:
     {
         QFETCH(int, rate);
         QFETCH(int, channels);
-        const std::vector<float> in = sine(440, 2.0, rate, channels);
+        const std::vector<float> in = soundtest::tone(440, rate, channels, 2 * rate);
         TempoStretch s;
         s.start(rate, channels, 0.7);
         const std::vector<float> out = stretch(s, in, channels);
@@ -89,7 +76,7 @@ private slots:
 
     void normalSpeedPassesThrough()
     {
-        const std::vector<float> in = sine(300, 0.3, 22050, 2);
+        const std::vector<float> in = soundtest::tone(300, 22050, 2, 6615);
         TempoStretch s;
         s.start(22050, 2, 0.7);
         s.put(in.data(), 100);
