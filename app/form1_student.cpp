@@ -253,7 +253,7 @@ void Form1::showHelpReport()
     static const std::array<int SentenceHelps::*, 4> counts{
         &SentenceHelps::listens, &SentenceHelps::slowListens, &SentenceHelps::peeks,
         &SentenceHelps::wordChecks};
-    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\"><tr><th "
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\"><tr><th "
                                   "align=\"left\">Ajudes per frase</th>");
     for (int n = 1; n <= 10; ++n) {
         if (!state().frase[n - 1].isEmpty())
