@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QValidator>
 
@@ -229,7 +230,7 @@ protected:
 private:
     void follow(QWidget *widget);
     void place();
-    QWidget *m_target = nullptr;
+    QPointer<QWidget> m_target;
 };
 
 // An icon drawn from a vector picture at the given logical size.
