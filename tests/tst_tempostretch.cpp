@@ -132,6 +132,30 @@ private slots:
         QCOMPARE(control.device()->position(), control.device()->length());
         const double seconds = double(out->played.size()) / 22050;
         QVERIFY2(std::abs(seconds - 1 / 0.7) < 0.05, qPrintable(QString::number(seconds)));
+
+        // A pause keeps the place heard in the sentence, and play goes on slowly from there.
+        out->played.clear();
+        QVERIFY(control.setCommand("prev"));
+        QVERIFY(control.setCommand("play"));
+        for (int turn = 0; turn < 15; ++turn) {
+            out->hear(out->capacity);
+            control.device()->pump();
+        }
+        const qint64 heard = qint64(out->played.size()) - out->pending;
+        QVERIFY(control.setCommand("pause"));
+        const qint64 at = control.device()->position();
+        QVERIFY2(std::abs(at - qint64(double(heard) * 0.7)) < 300, qPrintable(QString::number(at)));
+        const qint64 before = qint64(out->played.size());
+        QVERIFY(control.setCommand("play"));
+        for (int turn = 0;
+             turn < 200 && control.device()->state() == pruvel::WaveAudioDevice::State::Playing;
+             ++turn) {
+            out->hear(out->capacity);
+            control.device()->pump();
+        }
+        const double rest = double(qint64(out->played.size()) - before) / 22050;
+        const double expected = double(22050 - at) / 22050 / 0.7;
+        QVERIFY2(std::abs(rest - expected) < 0.05, qPrintable(QString::number(rest)));
     }
 };
 
