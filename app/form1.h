@@ -4,6 +4,7 @@
 #include "filedialog.h"
 #include "levelmeter.h"
 #include "recordingstatus.h"
+#include "practice.h"
 #include "soundio.h"
 
 #include <QWidget>
@@ -20,11 +21,14 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QToolButton;
 
 namespace pruvel {
 
 class AnswerBox;
 class ClickLabel;
+class FocusRing;
+class LineMarks;
 class MMControl;
 class PictureBox;
 class PictureButton;
@@ -32,6 +36,32 @@ class TeacherMarks;
 
 // The program's one window. It owns every control and the state of the open exercise; each
 // handler reads controls and state, asks a library, and writes controls and state back.
+//
+// The controls, by name:
+//   Command1  the red arrow (bottom right) that starts an exercise: counters reset, file chosen
+//   Command2  the blue arrow (bottom left) that saves the exercise, in teacher mode
+//   Command3  "✖", deletes the selected sentence's recording (teacher)
+//   Command4  "oK", keeps the recording into the selected sentence's sound file (teacher)
+//   Command5  "Textos a la Web", opens the page of further texts
+//   Command6  "Text", on the feedback panel: shows the whole text of the exercise
+//   Text1..10 the answer boxes, one per sentence; a box locks when it holds its sentence
+//   wav1..10  the listen buttons, one per sentence (wavButtons in code)
+//   titol     the title box in the upper black strip
+//   codi      the small box in the lower strip where the teacher types the access code
+//   lent      "A poc a poc", the tortoise toggle: listen buttons play slowly while it is on
+//   Label1/3  the heading "Fem pruvel" and its shadow
+//   Label2    the grade line in the lower strip
+//   Label4    an invisible spot right of the recording controls that hides them
+//   Label5    the feedback sentence on the feedback panel
+//   Label6    the whole text on the full-text panel
+//   informe   the per-sentence help report on the feedback panel
+//   Picture1  the lower black strip; Picture2 the upper one, holding titol
+//   Picture3  the feedback panel shown when every sentence is right
+//   Picture4  the hidden "comencar" picture that starts an exercise too
+//   Picture5  the full-text panel inside Picture3
+//   Timer1    the 200 ms tick that shows the grade and finds completion
+//   MMControl1 the multimedia control: sound device and the teacher's transport buttons
+//   CMDialog1 the open/save file dialog
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -41,7 +71,11 @@ public:
                    std::unique_ptr<SoundIn> soundIn = nullptr, QWidget *parent = nullptr);
     ~Form1() override;
 
-    const ExerciseState &state() const { return m_state; }
+    const ExerciseState &state() const { return m_practice.state(); }
+    // The attempt: counters, locks, the pupil's helps sentence by sentence.
+    const Practice &practice() const { return m_practice; }
+    // The words to revise that a word check marked in answer box n (1..10).
+    const LineMarks *wordMarks(int n) const { return m_wordMarks[n - 1]; }
 
     // The file dialog; tests replace its chooser with a script.
     FileDialog CMDialog1;
@@ -63,6 +97,10 @@ public:
     void Text_Change(int n);
     void Text_MouseDown(int n);
     void Text_MouseUp(int n);
+    // The pupil's keys in an answer box: Enter checks the words, F5 is the sentence's listen
+    // button, F6 listens slowly, F2 held peeks.
+    void Text_KeyDown(int n, int key);
+    void Text_KeyUp(int n, int key);
     void wav_Click(int n);
     void Timer1_Timer();
     void codi_Change();
@@ -93,7 +131,7 @@ private:
     void carga();
     void guarda();
     void carga1();
-    void mensaje();
+    void mensaje(const Tick &tick);
     void Form_MouseMove();
 
     AnswerBox *text(int n) const { return Text[n - 1]; }
@@ -101,9 +139,15 @@ private:
     void showRecordingControls(bool visible);
     bool isTeacherMode() const;
     void setBoxLocked(int n, bool locked);
+    // A listen to sentence n, slowly or not, as its listen button does it.
+    void listen(int n, bool slow);
+    // Marks the words to revise in answer box n.
+    void checkWords(int n);
+    // The feedback panel's report of the helps each sentence took.
+    void showHelpReport();
     // Every answer box enabled, shown and empty.
     void openAllBoxes();
-    void noteTeacherEdit();
+    void noteTeacherEdit() { m_practice.noteEdit(); }
     // A recording not kept yet would be lost by what the teacher is doing: asks whether to keep
     // it first, throw it away, or not go on. True to go on.
     bool settleUnkeptTake();
@@ -130,15 +174,13 @@ private:
     // Moves a sentence's recording to the trash, or deletes it where there is none.
     RecordingFacts::Event discardRecording(const QString &path);
 
-    ExerciseState m_state;
-    // Closing the feedback panel keeps it closed until a new exercise is started.
-    bool m_feedbackClosed = false;
-    // Teacher mode was entered since the exercise was opened, so edits are the teacher's.
-    bool m_authoring = false;
-    // The teacher changed the title or a sentence since the last save.
-    bool m_unsavedEdits = false;
+    // The rules of the attempt; the handlers ask it and show its answers.
+    Practice m_practice;
     // Misspellings and untypable blanks in the title and sentences, shown in teacher mode.
     TeacherMarks *m_teacherMarks = nullptr;
+    // The words to revise in each answer box, shown by a word check until the next change.
+    std::array<LineMarks *, 10> m_wordMarks{};
+    FocusRing *m_focusRing = nullptr;
     // What the status tells besides the device's state, and the figure it tells with it.
     RecordingFacts::Event m_recordingEvent = RecordingFacts::Event::None;
     QString m_recordingDetail;
@@ -174,6 +216,8 @@ public:
     PictureBox *Picture5 = nullptr;
     QLineEdit *titol = nullptr;
     QLineEdit *codi = nullptr;
+    QToolButton *lent = nullptr;
+    QLabel *informe = nullptr;
     QTimer *Timer1 = nullptr;
     MMControl *MMControl1 = nullptr;
     // Beside the recording controls: the selected sentence's state and the sound's level.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+#include <QToolButton>
 
 namespace pruvel {
 
@@ -105,6 +106,10 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
     connectHandlers();
     m_teacherMarks = new TeacherMarks(
         QList<QLineEdit *>{titol} << QList<QLineEdit *>(Text.begin(), Text.end()), this);
+    // The pupil's word checks draw on the same boxes. The two never show together: entering
+    // teacher mode clears the pupil's marks, and the teacher's boxes are not checked.
+    for (int n = 1; n <= 10; ++n)
+        m_wordMarks[n - 1] = new LineMarks(text(n));
     useSystemFileDialog();
     createStudio();
     showMessage = [this](const QString &text) {
@@ -208,6 +213,15 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     Label5 = label(Picture3, "Label5", " ", arial(12));
     place(Label5, 6120, 2310, 3735, 1425);
 
+    // In the sky above the speech bubble, clear of the feedback sentence and "Text".
+    informe = label(Picture3, "informe", {}, arial(9, false), QColor(0, 0, 96));
+    informe->setTextFormat(Qt::RichText);
+    informe->setWordWrap(false);
+    informe->setAutoFillBackground(true);
+    setColour(informe, QPalette::Window, QColor(255, 255, 255, 220));
+    informe->setMargin(3);
+    place(informe, 4980, 90, 5400, 1560);
+
     Picture2 = strip(this, "Picture2");
     place(Picture2, 330, 1500, 10515, 525);
 
@@ -247,6 +261,20 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
 
     Label2 = label(Picture1, "Label2", "La teva nota es: 10", comic(12, false), white);
     place(Label2, 2790, 60, 4575, 375);
+
+    lent = new QToolButton(Picture1);
+    lent->setObjectName("lent");
+    lent->setText("A poc a poc");
+    lent->setCheckable(true);
+    lent->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    lent->setIcon(svgIcon(":/pictures/tortoise.svg", QSize(24, 18)));
+    lent->setIconSize(QSize(24, 18));
+    lent->setFont(arial(9));
+    // On or off must show at a glance on the black strip: amber when on.
+    lent->setStyleSheet("QToolButton { background: #e6e6e6; color: black; border: 1px solid "
+                        "#808080; border-radius: 4px; padding: 1px 6px; }"
+                        "QToolButton:checked { background: #ffc933; border: 2px solid #8a5a00; }");
+    place(lent, 7440, 45, 2460, 375);
 
     for (int n = 1; n <= 10; ++n) {
         auto *box = new AnswerBox(this);
@@ -292,10 +320,12 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     stacking << Label4 << Label3 << Label1;
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
         (*it)->raise();
+    // The full-text panel covers the report when shown.
+    informe->stackUnder(Picture5);
 
     // Keyboard order; labels and pictures never take the focus.
-    for (QWidget *w : QList<QWidget *>{Label1, Label2, Label3, Label4, Label5, Label6, Picture1,
-                                       Picture2, Picture3, Picture4, Picture5})
+    for (QWidget *w : QList<QWidget *>{Label1, Label2, Label3, Label4, Label5, Label6, informe,
+                                       Picture1, Picture2, Picture3, Picture4, Picture5})
         w->setFocusPolicy(Qt::NoFocus);
     QList<QWidget *> tabs;
     for (int n = 1; n <= 10; ++n)
@@ -308,7 +338,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     tabs << wav(1) << Command4;
     for (int n = 2; n <= 10; ++n)
         tabs << wav(n);
-    tabs << Command3 << Command5 << Command6;
+    tabs << Command3 << Command5 << Command6 << lent;
     for (int i = 1; i < tabs.size(); ++i)
         setTabOrder(tabs[i - 1], tabs[i]);
 
@@ -317,6 +347,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
         hidden->hide();
 
     describeControls();
+    m_focusRing = new FocusRing(this);
     text(1)->setFocus();
     Timer1->start();
 }
@@ -344,6 +375,9 @@ void Form1::describeControls()
     describe(Command6, "Text", "Mostra el text sencer del pruvel");
     describe(titol, "Títol", "Títol del pruvel");
     describe(codi, "Codi", "Codi del mestre");
+    describe(lent, "A poc a poc", "Els botons d'escoltar fan sonar les frases més a poc a poc");
+    lent->setToolTip(QStringLiteral("A poc a poc (F6 en una frase)"));
+    describe(informe, "Ajudes per frase", {});
     // Labels that show text are read by their text.
     Label2->setAccessibleDescription("La nota del pruvel");
     describe(Label4, "Amaga els controls d'enregistrament", {});

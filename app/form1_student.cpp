@@ -2,13 +2,13 @@
 #include "form1.h"
 
 #include "exercisefile.h"
-#include "grading.h"
 #include "mmcontrol.h"
-#include "soundname.h"
 #include "widgets.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTimer>
+#include <QToolButton>
 
 namespace pruvel {
 
@@ -18,6 +18,8 @@ void Form1::connectHandlers()
         connect(text(n), &QLineEdit::textChanged, this, [this, n] { Text_Change(n); });
         connect(text(n), &AnswerBox::mouseDown, this, [this, n] { Text_MouseDown(n); });
         connect(text(n), &AnswerBox::mouseUp, this, [this, n] { Text_MouseUp(n); });
+        connect(text(n), &AnswerBox::keyDown, this, [this, n](int key) { Text_KeyDown(n, key); });
+        connect(text(n), &AnswerBox::keyUp, this, [this, n](int key) { Text_KeyUp(n, key); });
         connect(wav(n), &QPushButton::clicked, this, [this, n] { wav_Click(n); });
     }
     for (QLineEdit *box : Text)
@@ -40,7 +42,7 @@ void Form1::connectHandlers()
 void Form1::Form_Load()
 {
     Label2->setText({});
-    m_state.resetCounters();
+    m_practice.start(false);
     MMControl1->setNotify(false);
     MMControl1->setWait(true);
     MMControl1->setShareable(false);
@@ -54,13 +56,9 @@ void Form1::Command1_Click()
         return;
     showRecordingControls(false);
     Label2->setText({});
-    m_state.resetCounters();
+    m_practice.start(isTeacherMode());
     Picture5->hide();
     Label6->hide();
-    m_feedbackClosed = false;
-    // A teacher who opens an exercise with the code still in its box goes on editing it.
-    m_authoring = isTeacherMode();
-    m_unsavedEdits = false;
     Picture4_Click();
 }
 
@@ -93,39 +91,41 @@ void Form1::carga()
     prepareFileDialog();
     // A cancel leaves the dialog's name as it was, so the last confirmed file is read again.
     CMDialog1.show(FileDialog::Mode::Open);
-    if (CMDialog1.fileName() != m_state.fitxer)
+    const QString path = CMDialog1.fileName();
+    if (path != state().fitxer)
         dropSelectedSentence();
-    m_state.fitxer = CMDialog1.fileName();
 
     // Lines that cannot be read are empty, so an exercise never mixes with the one before.
-    const ExerciseRead read = readExercise(m_state.fitxer);
+    const ExerciseRead read = readExercise(path);
     titol->setText(read.lines[0]);
-    for (int n = 1; n <= 10; ++n)
-        m_state.frase[n - 1] = read.lines[n];
-
+    const std::array<bool, kSentences> rows = m_practice.open(path, read.lines);
     for (int n = 1; n <= 10; ++n) {
-        if (m_state.frase[n - 1].isEmpty()) {
-            ++m_state.frases;
+        if (!rows[n - 1]) {
             text(n)->hide();
             wav(n)->hide();
         }
     }
-    m_state.frases = 10 - m_state.frases;
     markRecordings();
 }
 
 void Form1::Text_Change(int n)
 {
-    if (!answerMatches(text(n)->text(), m_state.frase[n - 1]))
-        return;
-    setBoxLocked(n, true);
-    ++m_state.encerts;
+    const BoxChange change = m_practice.textChanged(n, text(n)->text());
+    if (change.clearMarks) {
+        m_wordMarks[n - 1]->clear();
+        text(n)->setAccessibleDescription(change.description);
+    }
+    if (change.lock)
+        setBoxLocked(n, true);
 }
 
 void Form1::openAllBoxes()
 {
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= 10; ++n) {
+        // An empty box that is emptied again sees no change: its marks go here.
+        m_wordMarks[n - 1]->clear();
         setBoxLocked(n, false);
+    }
     for (int n = 1; n <= 10; ++n)
         text(n)->show();
     // Each clearing is a change of that box, so its answer check runs; empty never matches.
@@ -141,37 +141,87 @@ void Form1::setBoxLocked(int n, bool locked)
     if (locked && focusWidget() == text(n))
         setFocus(Qt::OtherFocusReason);
     text(n)->setEnabled(!locked);
-    text(n)->setAccessibleDescription(
-        (locked ? QStringLiteral("Frase %1: correcta")
-                : QStringLiteral("Escriu la frase %1 que has escoltat"))
-            .arg(n));
+    text(n)->setAccessibleDescription(Practice::boxDescription(n, locked));
+    if (locked) {
+        // Screen readers are told that the box is right, though the focus goes nowhere.
+        QAccessibleEvent event(text(n), QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void Form1::Text_MouseDown(int n)
 {
-    text(n)->setText(peekText(m_state.frase[n - 1]));
-    ++m_state.ajudes;
+    text(n)->setText(m_practice.peek(n));
 }
 
 void Form1::Text_MouseUp(int n)
 {
-    if (!isTeacherMode())
+    if (Practice::emptiesAfterPeek(isTeacherMode()))
         text(n)->setText({});
+}
+
+void Form1::Text_KeyDown(int n, int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        checkWords(n);
+        break;
+    case Qt::Key_F5:
+        wav_Click(n);
+        break;
+    case Qt::Key_F6:
+        listen(n, true);
+        break;
+    case Qt::Key_F2:
+        Text_MouseDown(n);
+        break;
+    default:
+        break;
+    }
+}
+
+void Form1::Text_KeyUp(int n, int key)
+{
+    if (key == Qt::Key_F2)
+        Text_MouseUp(n);
+}
+
+void Form1::checkWords(int n)
+{
+    const WordCheck check = m_practice.checkWords(n, text(n)->text(), isTeacherMode());
+    if (!check.done)
+        return;
+    QVector<TextRange> wrong;
+    QVector<int> gaps;
+    for (const WordMark &mark : check.marks) {
+        if (mark.kind == WordMark::Kind::Missing)
+            gaps << mark.start;
+        else
+            wrong << mark.range();
+    }
+    m_wordMarks[n - 1]->setMarks(wrong, {});
+    m_wordMarks[n - 1]->setGaps(gaps);
+    text(n)->setAccessibleDescription(check.description);
 }
 
 void Form1::wav_Click(int n)
 {
+    listen(n, lent->isChecked());
+}
+
+void Form1::listen(int n, bool slow)
+{
     // Before any exercise is opened or saved there is no sound to name.
-    const QString path = sentenceSoundPath(m_state.fitxer, n);
-    if (path.isEmpty())
+    if (m_practice.soundPath(n).isEmpty())
         return;
     // The click closes the device, which would throw away a recording not kept yet.
     if (!settleUnkeptTake())
         return;
-    ++m_state.ajudes;
-    m_state.fitxerwav = path;
+    const Listen listen = m_practice.listen(n, slow);
     MMControl1->setCommand("close");
-    MMControl1->setFileName(m_state.fitxerwav);
+    MMControl1->setFileName(listen.path);
+    MMControl1->setTempo(listen.tempo);
     MMControl1->setCommand("Open");
     MMControl1->setCommand("prev");
     MMControl1->setCommand("play");
@@ -179,22 +229,50 @@ void Form1::wav_Click(int n)
 
 void Form1::Timer1_Timer()
 {
-    if (m_state.frases < 1)
+    const Tick tick = m_practice.tick();
+    if (tick.idle)
         return;
-    m_state.nota = grade(m_state.frases, m_state.ajudes, m_state.nota);
-    Label2->setText(gradeText(m_state.nota));
-    if (m_state.encerts == m_state.frases) {
+    Label2->setText(tick.gradeLine);
+    if (tick.complete) {
         Label2->show();
-        Label2->setText(gradeText(m_state.nota));
-        mensaje();
+        Label2->setText(tick.gradeLine);
+        mensaje(tick);
     }
 }
 
-void Form1::mensaje()
+void Form1::mensaje(const Tick &tick)
 {
-    if (!m_feedbackClosed)
+    if (tick.showPanel)
         Picture3->show();
-    Label5->setText(feedbackSentence(m_state.nota));
+    Label5->setText(tick.feedback);
+    showHelpReport();
+}
+
+void Form1::showHelpReport()
+{
+    static const char *const rows[] = {"Escoltes", "A poc a poc", "Mirades", "Revisions"};
+    static const std::array<int SentenceHelps::*, 4> counts{
+        &SentenceHelps::listens, &SentenceHelps::slowListens, &SentenceHelps::peeks,
+        &SentenceHelps::wordChecks};
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\"><tr><th "
+                                  "align=\"left\">Ajudes per frase</th>");
+    for (int n = 1; n <= 10; ++n) {
+        if (!state().frase[n - 1].isEmpty())
+            html += QStringLiteral("<th align=\"right\">&nbsp;%1</th>").arg(n);
+    }
+    html += QStringLiteral("</tr>");
+    for (size_t row = 0; row < counts.size(); ++row) {
+        html += QStringLiteral("<tr><td>%1</td>").arg(QString::fromUtf8(rows[row]));
+        for (int n = 1; n <= 10; ++n) {
+            if (!state().frase[n - 1].isEmpty())
+                html += QStringLiteral("<td align=\"right\">%1</td>")
+                            .arg(m_practice.helps(n).*counts[row]);
+        }
+        html += QStringLiteral("</tr>");
+    }
+    informe->setText(html + QStringLiteral("</table>"));
+    informe->adjustSize();
+    informe->setAccessibleDescription(m_practice.helpReport());
 }
 
 } // namespace pruvel

@@ -40,7 +40,7 @@ void Form1::codi_Change()
     m_teacherMarks->setActive(isTeacherMode());
     if (!isTeacherMode())
         return;
-    m_authoring = true;
+    m_practice.enterTeacherMode();
     showRecordingControls(true);
     openAllBoxes();
     for (int n = 1; n <= 10; ++n)
@@ -69,7 +69,7 @@ void Form1::guarda()
             lines[n] = text(n)->text();
         // Saving under another name makes that exercise the current one, which drops the
         // selected sentence and with it a recording not kept yet.
-        const bool otherExercise = path != m_state.fitxer;
+        const bool otherExercise = path != state().fitxer;
         QString reason;
         if (otherExercise && !settleUnkeptTake()) {
             // Not saved: the teacher went back to the recording.
@@ -83,8 +83,7 @@ void Form1::guarda()
             // later recordings never land beside a file that does not exist.
             if (otherExercise)
                 dropSelectedSentence();
-            m_state.fitxer = path;
-            m_unsavedEdits = false;
+            m_practice.saved(path);
             markRecordings();
             // Saved as typed; a blank at either end is the teacher's to decide on.
             const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
@@ -111,8 +110,8 @@ bool Form1::keepTake()
     // No sentence selected since the exercise changed: nothing to keep.
     if (target.isEmpty())
         return !MMControl1->device()->hasUnsavedTake();
-    if (!isBesideExercise(target, m_state.fitxer)) {
-        showMessage(shortNameMessage(m_state.fitxer));
+    if (!isBesideExercise(target, state().fitxer)) {
+        showMessage(shortNameMessage(state().fitxer));
         return false;
     }
     // The recording that a new take replaces goes to the trash, and comes back if the take
@@ -151,7 +150,7 @@ bool Form1::settleUnkeptTake()
 
 void Form1::dropSelectedSentence()
 {
-    m_state.fitxerwav.clear();
+    m_practice.dropSelectedSentence();
     MMControl1->setCommand("close");
     MMControl1->setFileName({});
 }
@@ -160,27 +159,21 @@ void Form1::Command3_Click()
 {
     MMControl1->setCommand("close");
     // Only ever a sentence's sound file: never the exercise or anything else.
-    if (!isSentenceSoundPath(m_state.fitxerwav))
+    if (!isSentenceSoundPath(state().fitxerwav))
         return;
-    if (!isBesideExercise(m_state.fitxerwav, m_state.fitxer)) {
-        showMessage(shortNameMessage(m_state.fitxer));
+    if (!isBesideExercise(state().fitxerwav, state().fitxer)) {
+        showMessage(shortNameMessage(state().fitxer));
         return;
     }
-    const RecordingFacts::Event done = discardRecording(m_state.fitxerwav);
+    const RecordingFacts::Event done = discardRecording(state().fitxerwav);
     markRecordings();
     tellRecording(done);
-}
-
-void Form1::noteTeacherEdit()
-{
-    if (m_authoring)
-        m_unsavedEdits = true;
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
     const QString question =
-        closeQuestion(m_unsavedEdits, MMControl1->device()->hasUnsavedTake());
+        closeQuestion(m_practice.hasUnsavedEdits(), MMControl1->device()->hasUnsavedTake());
     if (!question.isEmpty() && ask(question, {leaveAnswer(), stayAnswer()}) != leaveAnswer()) {
         event->ignore();
         return;

@@ -26,7 +26,7 @@ void Form1::carga1()
 {
     // The file as it is on disk now; lines it lacks are shown empty.
     static const QString lineBreak = QStringLiteral("\n\r");
-    const ExerciseRead read = readExercise(m_state.fitxer);
+    const ExerciseRead read = readExercise(state().fitxer);
     QString full = QStringLiteral(" ") + read.lines[0] + lineBreak;
     for (int n = 1; n <= 10; ++n)
         full += lineBreak + read.lines[n];
@@ -36,7 +36,7 @@ void Form1::carga1()
 void Form1::Picture3_Click()
 {
     Picture3->hide();
-    m_feedbackClosed = true;
+    m_practice.closeFeedback();
 }
 
 void Form1::mouseMoveEvent(QMouseEvent *event)

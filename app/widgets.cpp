@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <QTextCharFormat>
@@ -84,9 +85,78 @@ void LineBox::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
+namespace {
+
+// A locked box's colours: dark green on light green, a contrast of about 11:1.
+const QColor kRightField(0xd6, 0xf5, 0xd0);
+const QColor kRightText(0x0e, 0x3b, 0x12);
+const QColor kMarkRed(220, 0, 0);
+// Room kept at the right of a locked box for its check mark.
+constexpr int kCheckRoom = 24;
+
+} // namespace
+
 AnswerBox::AnswerBox(QWidget *parent) : LineBox(parent)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
+    // A box is disabled only when it is locked, that is right: its disabled colours say so.
+    QPalette p = palette();
+    p.setColor(QPalette::Disabled, QPalette::Base, kRightField);
+    p.setColor(QPalette::Disabled, QPalette::Text, kRightText);
+    setPalette(p);
+}
+
+bool AnswerBox::isPupilKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2 ||
+           key == Qt::Key_F5 || key == Qt::Key_F6;
+}
+
+bool AnswerBox::reportKey(QKeyEvent *event, void (AnswerBox::*signal)(int))
+{
+    if (!isPupilKey(event->key()))
+        return false;
+    event->accept();
+    if (!event->isAutoRepeat())
+        emit(this->*signal)(event->key());
+    return true;
+}
+
+void AnswerBox::keyPressEvent(QKeyEvent *event)
+{
+    if (!reportKey(event, &AnswerBox::keyDown))
+        LineBox::keyPressEvent(event);
+}
+
+void AnswerBox::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!reportKey(event, &AnswerBox::keyUp))
+        LineBox::keyReleaseEvent(event);
+}
+
+void AnswerBox::changeEvent(QEvent *event)
+{
+    LineBox::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        setTextMargins(0, 0, isEnabled() ? 0 : kCheckRoom, 0);
+}
+
+void AnswerBox::paintEvent(QPaintEvent *event)
+{
+    LineBox::paintEvent(event);
+    if (isEnabled())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(kRightText, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    const qreal h = height();
+    const qreal x = width() - kCheckRoom + 4;
+    QPainterPath check;
+    check.moveTo(x, h * 0.52);
+    check.lineTo(x + 5, h * 0.72);
+    check.lineTo(x + 14, h * 0.28);
+    painter.drawPath(check);
 }
 
 void AnswerBox::mousePressEvent(QMouseEvent *event)
@@ -208,9 +278,72 @@ void PictureButton::showPicture(bool down)
     setIcon(down ? m_pressed : m_normal);
 }
 
+namespace {
+
+// Draws a box's gap marks over its text.
+class GapLayer : public QWidget
+{
+public:
+    GapLayer(QLineEdit *box, const LineMarks *marks) : QWidget(box), m_marks(marks)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(box->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kMarkRed);
+        for (int gap : m_marks->gaps()) {
+            const QPointF at = m_marks->gapPoint(gap);
+            painter.drawPolygon(
+                QPolygonF{at + QPointF(0, -6), at + QPointF(-4, 1), at + QPointF(4, 1)});
+        }
+    }
+
+private:
+    const LineMarks *m_marks;
+};
+
+} // namespace
+
 LineMarks::LineMarks(QLineEdit *box) : QObject(box), m_box(box)
 {
     box->installEventFilter(this);
+}
+
+void LineMarks::setGaps(const QVector<int> &gaps)
+{
+    if (gaps == m_gaps)
+        return;
+    m_gaps = gaps;
+    if (!m_gapLayer && !gaps.isEmpty()) {
+        m_gapLayer = new GapLayer(m_box, this);
+        // The text scrolls with the cursor in a box too narrow for it.
+        connect(m_box, &QLineEdit::cursorPositionChanged, m_gapLayer,
+                qOverload<>(&QWidget::update));
+    }
+    if (m_gapLayer) {
+        m_gapLayer->setVisible(!gaps.isEmpty());
+        m_gapLayer->update();
+    }
+}
+
+QPoint LineMarks::gapPoint(int position) const
+{
+    // The box tells where its cursor is drawn; the text's origin follows from the cursor's
+    // place in it, scrolled or not.
+    const QRect cursor = m_box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QFontMetrics metrics(m_box->font());
+    const QString text = m_box->displayText();
+    const int origin =
+        cursor.center().x() - metrics.horizontalAdvance(text.left(m_box->cursorPosition()));
+    const int at = qBound(0, position, int(text.size()));
+    return {origin + metrics.horizontalAdvance(text.left(at)), cursor.bottom() + 2};
 }
 
 void LineMarks::setMarks(const QVector<TextRange> &misspelt, const QVector<TextRange> &untypable)
@@ -224,6 +357,8 @@ void LineMarks::setMarks(const QVector<TextRange> &misspelt, const QVector<TextR
 
 bool LineMarks::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_box && event->type() == QEvent::Resize && m_gapLayer)
+        m_gapLayer->setGeometry(m_box->rect());
     if (watched == m_box && event->type() == QEvent::InputMethod && !m_applying) {
         // A real input method's event replaces the box's formats with its own; ours come back
         // once it is no longer composing, just after its event.
@@ -317,6 +452,72 @@ void TeacherMarks::update(QLineEdit *box, LineMarks *marks)
     std::sort(untypable.begin(), untypable.end(),
               [](const TextRange &a, const TextRange &b) { return a.start < b.start; });
     marks->setMarks(m_checker->unknownWords(text), untypable);
+}
+
+FocusRing::FocusRing(QWidget *window) : QWidget(window)
+{
+    setObjectName("focusRing");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { follow(now); });
+    follow(window->focusWidget());
+}
+
+void FocusRing::follow(QWidget *widget)
+{
+    if (widget && (widget == this || !parentWidget()->isAncestorOf(widget)))
+        widget = nullptr;
+    if (m_target)
+        m_target->removeEventFilter(this);
+    m_target = widget;
+    if (m_target)
+        m_target->installEventFilter(this);
+    place();
+}
+
+void FocusRing::place()
+{
+    if (!m_target || !m_target->isVisibleTo(parentWidget()) || !m_target->hasFocus()) {
+        hide();
+        return;
+    }
+    const QPoint at = m_target->mapTo(parentWidget(), QPoint(0, 0));
+    setGeometry(QRect(at, m_target->size()).adjusted(-3, -3, 3, 3));
+    raise();
+    show();
+    update();
+}
+
+bool FocusRing::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_target) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            place();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusRing::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0x0a, 0x2a, 0x9a), 2.5));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25), 4, 4);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 3, 3);
 }
 
 QIcon svgIcon(const QString &resource, QSize size)

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QValidator>
 
@@ -50,20 +51,35 @@ private:
 // A one-line box that reports presses and releases of every mouse button. The right-button
 // menu is off, since it would grab the mouse and swallow the release; a middle click does
 // not paste, so that the release leaves the box exactly as the window set it.
+// The pupil's keys (Enter, F2, F5, F6) are reported instead of edited with; a held key's
+// repeats are not reported. A locked (disabled) box shows itself right: a light green field,
+// dark text and a check mark.
 class AnswerBox : public LineBox
 {
     Q_OBJECT
 public:
     explicit AnswerBox(QWidget *parent = nullptr);
 
+    static bool isPupilKey(int key);
+
 signals:
     void mouseDown(Qt::MouseButton button);
     void mouseUp(Qt::MouseButton button);
+    void keyDown(int key);
+    void keyUp(int key);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Sends a pupil's key, not a repeat, by `signal`; false for any other key.
+    bool reportKey(QKeyEvent *event, void (AnswerBox::*signal)(int));
 };
 
 // A label that can be clicked.
@@ -142,9 +158,19 @@ public:
     explicit LineMarks(QLineEdit *box);
 
     void setMarks(const QVector<TextRange> &misspelt, const QVector<TextRange> &untypable);
-    void clear() { setMarks({}, {}); }
+    // Places where something is missing, between two characters (0 is before the first):
+    // a small red wedge under the text there, since a format needs a character to go on.
+    void setGaps(const QVector<int> &gaps);
+    void clear()
+    {
+        setMarks({}, {});
+        setGaps({});
+    }
     const QVector<TextRange> &misspelt() const { return m_misspelt; }
     const QVector<TextRange> &untypable() const { return m_untypable; }
+    const QVector<int> &gaps() const { return m_gaps; }
+    // Where gap `position` is drawn, in the box's coordinates: the foot of the wedge.
+    QPoint gapPoint(int position) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -153,6 +179,8 @@ private:
     void apply();
 
     QLineEdit *m_box;
+    QWidget *m_gapLayer = nullptr;
+    QVector<int> m_gaps;
     QVector<TextRange> m_misspelt;
     QVector<TextRange> m_untypable;
     bool m_composing = false;
@@ -182,6 +210,27 @@ private:
     QList<QPair<QLineEdit *, LineMarks *>> m_boxes;
     std::unique_ptr<SpellChecker> m_checker;
     bool m_active = false;
+};
+
+// A ring drawn around whichever control of `window` has the keyboard focus, clear on any
+// background (a dark line with a white one inside it), so that a pupil who uses the keyboard
+// always sees where the keys go, also on flat picture buttons.
+class FocusRing : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FocusRing(QWidget *window);
+    // The control the ring is around, null when none.
+    QWidget *target() const { return m_target; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void follow(QWidget *widget);
+    void place();
+    QPointer<QWidget> m_target;
 };
 
 // An icon drawn from a vector picture at the given logical size.

@@ -200,6 +200,16 @@ void MMControl::setFileName(const QString &path)
     m_device->setFileName(path);
 }
 
+void MMControl::setTempo(double tempo)
+{
+    m_device->setTempo(tempo);
+}
+
+double MMControl::tempo() const
+{
+    return m_device->tempo();
+}
+
 QString MMControl::fileName() const
 {
     return m_device->fileName();

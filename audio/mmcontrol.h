@@ -44,6 +44,10 @@ class MMControl : public QWidget
     bool setCommand(const QString &command);
     QString errorString() const;
 
+    // How fast the next plays go, 1 for as recorded; the pitch stays as recorded.
+    void setTempo(double tempo);
+    double tempo() const;
+
     WaveAudioDevice *device() const { return m_device; }
 
     QSize sizeHint() const override;

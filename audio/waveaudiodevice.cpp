@@ -62,6 +62,11 @@ qint64 WaveAudioDevice::position() const
 {
     if (m_state != State::Playing)
         return m_position;
+    if (m_stretching) {
+        const qint64 heard = std::max<qint64>(0, m_written - m_out->framesPending());
+        return std::clamp(m_startFrame + qint64(double(heard) * m_stretch.tempo()), m_position,
+                          length());
+    }
     return std::clamp(m_fed - m_out->framesPending(), m_position, length());
 }
 
@@ -165,12 +170,89 @@ bool WaveAudioDevice::startOutput()
     m_fed = m_position;
     if (!m_out || !m_reader || !m_reader->seek(m_position) || !m_out->start(m_rate, m_channels))
         return false;
+    m_stretching = m_tempo != 1.0;
+    if (m_stretching) {
+        m_stretch.start(m_rate, m_channels, m_tempo);
+        m_stretchFinished = false;
+        m_stretched.clear();
+        m_startFrame = m_position;
+        m_written = 0;
+    }
     feed();
     return true;
 }
 
+qint64 WaveAudioDevice::readBlock(qint64 n)
+{
+    m_block.resize(size_t(n * m_channels));
+    const qint64 got = m_reader->read(m_block.data(), n);
+    if (got < n) {
+        // The file holds less than its header said (or said nothing): it ends here.
+        m_length = m_fed + std::max<qint64>(0, got);
+        m_lengthKnown = true;
+    }
+    return got;
+}
+
+bool WaveAudioDevice::stretchDrained() const
+{
+    return !m_stretching || (m_stretchFinished && m_stretch.ready() == 0 && m_stretched.empty());
+}
+
+void WaveAudioDevice::feedStretched()
+{
+    const qint64 before = m_length;
+    // Small blocks: the stretch lets sound out only after it has seen a little of it, and the
+    // window never waits for a large decode.
+    constexpr qint64 block = 4096;
+    for (;;) {
+        const qint64 room = m_out->framesFree();
+        if (room <= 0)
+            break;
+        if (m_stretched.empty() && m_stretch.ready() == 0) {
+            if (m_fed < m_length) {
+                const qint64 got = readBlock(std::min(block, m_length - m_fed));
+                if (got > 0) {
+                    m_stretch.put(m_block.data(), got);
+                    m_fed += got;
+                }
+            } else if (!m_stretchFinished) {
+                m_stretch.finish();
+                m_stretchFinished = true;
+            } else {
+                break;
+            }
+            continue;
+        }
+        if (m_stretched.empty()) {
+            m_stretched.resize(size_t(std::min(block, m_stretch.ready()) * m_channels));
+            const qint64 got =
+                m_stretch.take(m_stretched.data(), qint64(m_stretched.size()) / m_channels);
+            m_stretched.resize(size_t(got * m_channels));
+            if (got <= 0)
+                break;
+        }
+        const qint64 n = std::min(room, qint64(m_stretched.size()) / m_channels);
+        const qint64 taken = std::clamp<qint64>(m_out->write(m_stretched.data(), n), 0, n);
+        if (m_observer && taken > 0)
+            m_observer(m_stretched.data(), taken, m_channels);
+        m_written += taken;
+        m_stretched.erase(m_stretched.begin(), m_stretched.begin() + taken * m_channels);
+        if (taken < n)
+            break;
+    }
+    if (stretchDrained())
+        m_out->finish();
+    if (m_length != before)
+        emit soundChanged();
+}
+
 void WaveAudioDevice::feed()
 {
+    if (m_stretching) {
+        feedStretched();
+        return;
+    }
     const qint64 before = m_length;
     // What the stream asks for in one write, one message to the server per wake-up; but a
     // costly file (many channels, a high rate) is decoded a bounded share at a time, and the
@@ -180,13 +262,7 @@ void WaveAudioDevice::feed()
         const qint64 n = std::min({m_out->framesFree(), m_length - m_fed, most});
         if (n <= 0)
             break;
-        m_block.resize(size_t(n * m_channels));
-        const qint64 got = m_reader->read(m_block.data(), n);
-        if (got < n) {
-            // The file holds less than its header said (or said nothing): it ends here.
-            m_length = m_fed + std::max<qint64>(0, got);
-            m_lengthKnown = true;
-        }
+        const qint64 got = readBlock(n);
         if (got <= 0)
             break;
         const qint64 taken = std::clamp<qint64>(m_out->write(m_block.data(), got), 0, got);
@@ -403,7 +479,7 @@ void WaveAudioDevice::pump()
             return;
         }
         feed();
-        if (m_fed >= length() && m_out->framesPending() <= 0) {
+        if (m_fed >= length() && stretchDrained() && m_out->framesPending() <= 0) {
             m_out->stop();
             m_position = length();
             setState(State::Stopped);

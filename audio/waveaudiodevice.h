@@ -2,6 +2,7 @@
 
 #include "soundfile.h"
 #include "soundio.h"
+#include "tempostretch.h"
 
 #include <QObject>
 #include <QString>
@@ -32,6 +33,10 @@ class WaveAudioDevice : public QObject
     explicit WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
                              QObject *parent = nullptr);
     ~WaveAudioDevice() override;
+
+    // How fast plays go, 1 for as recorded (see MMControl::setTempo).
+    void setTempo(double tempo) { m_tempo = tempo; }
+    double tempo() const { return m_tempo; }
 
     void setFileName(const QString &path) { m_fileName = path; }
     QString fileName() const { return m_fileName; }
@@ -93,6 +98,12 @@ class WaveAudioDevice : public QObject
     void wake();
     bool startOutput();
     void feed();
+    // feed() for a play at another tempo than 1: the sound goes through m_stretch.
+    void feedStretched();
+    // Every stretched frame has been handed to the output (always true at tempo 1).
+    bool stretchDrained() const;
+    // Reads up to n frames at m_fed into m_block; a short read ends the sound there.
+    qint64 readBlock(qint64 n);
     bool drainInput();
     void finishRecording();
     void setSound(std::unique_ptr<SoundReader> reader);
@@ -115,6 +126,14 @@ class WaveAudioDevice : public QObject
     std::vector<float> m_block;
     BlockObserver m_observer;
     std::shared_ptr<std::atomic<bool>> m_wakePosted;
+    double m_tempo = 1.0;
+    // A play at another tempo: m_fed counts the frames read into the stretch.
+    TempoStretch m_stretch;
+    bool m_stretching = false;
+    bool m_stretchFinished = false;
+    std::vector<float> m_stretched; // taken from the stretch, not yet written
+    qint64 m_startFrame = 0;        // where the stretched play started
+    qint64 m_written = 0;           // stretched frames written since
 };
 
 } // namespace pruvel

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -54,7 +55,8 @@ int main(int argc, char *argv[])
     pruvel::Form1 w(std::move(fakeOut), std::move(fakeIn));
     w.CMDialog1.setChooser([&](const pruvel::FileDialog::Request &) { return exercise; });
     w.show();
-    if (!QTest::qWaitForWindowExposed(&w))
+    w.activateWindow();
+    if (!QTest::qWaitForWindowExposed(&w) || !QTest::qWaitForWindowActive(&w))
         return 1;
     save(w, out, "window");
 
@@ -64,6 +66,14 @@ int main(int argc, char *argv[])
     QTest::mouseClick(w.wavButtons[2], Qt::LeftButton);
     QTest::mouseClick(w.wavButtons[2], Qt::LeftButton);
     save(w, out, "exercise");
+
+    // A word check: a capital, an accent and the full stop are wrong or missing.
+    w.lent->setChecked(true);
+    QTest::keyClick(w.Text[3], Qt::Key_F6);
+    w.Text[3]->setFocus();
+    w.Text[3]->setText(QString::fromUtf8("el gall canta al mati"));
+    QTest::keyClick(w.Text[3], Qt::Key_Return);
+    save(w, out, "wordcheck");
 
     QTest::keyClicks(w.Text[1], " herba.");
     w.Text[2]->setText(QString::fromUtf8("À la granja hi ha tres porcs."));

@@ -41,6 +41,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QSize>("size");
         QTest::newRow("sound") << ":/pictures/sound.svg" << QSize(18, 18);
+        QTest::newRow("tortoise") << ":/pictures/tortoise.svg" << QSize(24, 18);
         QTest::newRow("arrow-right-red") << ":/pictures/arrow-right-red.svg" << QSize(29, 33);
         QTest::newRow("arrow-right-blue") << ":/pictures/arrow-right-blue.svg" << QSize(28, 32);
         QTest::newRow("arrow-left-blue") << ":/pictures/arrow-left-blue.svg" << QSize(28, 32);

@@ -25,6 +25,7 @@ class TestRealSound : public QObject
     void recordButtonKeepsWhatTheMicrophoneHears();
     void closingWhileTheSoundDrains();
     void pauseHoldsThePlaceHeard();
+    void slowListenKeepsThePitch();
 
   private:
     QTemporaryDir m_dir;
@@ -158,6 +159,33 @@ void TestRealSound::pauseHoldsThePlaceHeard()
     QVERIFY2(heard <= double(after) + 50, qPrintable(QString::number(heard)));
     QVERIFY2(heard >= double(before) - 500, qPrintable(QString::number(heard)));
     QCOMPARE(control.device()->state(), State::Paused);
+}
+
+void TestRealSound::slowListenKeepsThePitch()
+{
+    const QString file = m_dir.filePath(QStringLiteral("frase3.wav"));
+    QVERIFY(writeTone(file, 1.0, kRate, 440));
+    MMControl control;
+    MonitorCapture capture;
+    QVERIFY(capture.start());
+    control.setFileName(file);
+    control.setTempo(0.7);
+    QVERIFY(control.setCommand(QStringLiteral("Open")));
+    QVERIFY(control.setCommand(QStringLiteral("prev")));
+    QVERIFY(control.setCommand(QStringLiteral("play")));
+    QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Playing, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Stopped, 10000);
+    QTest::qWait(200);
+    const std::vector<float> heard = capture.stop();
+
+    const auto [first, last] = loudSpan(heard, 0.1f);
+    const double seconds = double(last - first) / kRate;
+    const double at440 = amplitudeAt(heard.data() + first, last - first, 440, kRate);
+    const double lower = amplitudeAt(heard.data() + first, last - first, 440 * 0.7, kRate);
+    qInfo("heard %.3f s; amplitude at 440 Hz %.3f, at 308 Hz %.4f", seconds, at440, lower);
+    QVERIFY2(std::fabs(seconds - 1 / 0.7) < 0.07, qPrintable(QString::number(seconds)));
+    QVERIFY(at440 > 0.3);
+    QVERIFY(lower < 0.05);
 }
 
 QTEST_MAIN(TestRealSound)

@@ -1,0 +1,70 @@
+#include "tempostretch.h"
+
+#include <SoundTouch.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace pruvel
+{
+
+TempoStretch::TempoStretch() = default;
+TempoStretch::~TempoStretch() = default;
+
+void TempoStretch::start(int rate, int channels, double tempo)
+{
+    m_tempo = tempo;
+    m_channels = std::max(1, channels);
+    m_through.clear();
+    if (tempo == 1.0) {
+        m_touch.reset();
+        return;
+    }
+    if (!m_touch)
+        m_touch = std::make_unique<soundtouch::SoundTouch>();
+    m_touch->clear();
+    m_touch->setSampleRate(uint(std::max(1, rate)));
+    m_touch->setChannels(uint(m_channels));
+    m_touch->setTempo(tempo);
+    // Speech: shorter sequences than music's keep the syllables clear.
+    m_touch->setSetting(SETTING_SEQUENCE_MS, 40);
+    m_touch->setSetting(SETTING_SEEKWINDOW_MS, 15);
+    m_touch->setSetting(SETTING_OVERLAP_MS, 8);
+}
+
+void TempoStretch::put(const float *frames, qint64 count)
+{
+    if (count <= 0)
+        return;
+    if (!m_touch) {
+        m_through.insert(m_through.end(), frames, frames + count * m_channels);
+        return;
+    }
+    m_touch->putSamples(frames, uint(count));
+}
+
+void TempoStretch::finish()
+{
+    if (m_touch)
+        m_touch->flush();
+}
+
+qint64 TempoStretch::take(float *frames, qint64 maxFrames)
+{
+    if (maxFrames <= 0)
+        return 0;
+    if (!m_touch) {
+        const qint64 n = std::min<qint64>(maxFrames, qint64(m_through.size()) / m_channels);
+        std::memcpy(frames, m_through.data(), size_t(n * m_channels) * sizeof(float));
+        m_through.erase(m_through.begin(), m_through.begin() + n * m_channels);
+        return n;
+    }
+    return qint64(m_touch->receiveSamples(frames, uint(std::min<qint64>(maxFrames, 1 << 20))));
+}
+
+qint64 TempoStretch::ready() const
+{
+    return m_touch ? qint64(m_touch->numSamples()) : qint64(m_through.size()) / m_channels;
+}
+
+} // namespace pruvel

@@ -1,0 +1,170 @@
+#include "practice.h"
+
+#include "grading.h"
+#include "soundname.h"
+
+#include <QStringList>
+
+namespace pruvel {
+
+namespace {
+
+bool valid(int n)
+{
+    return n >= 1 && n <= kSentences;
+}
+
+QString count(int number, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(number).arg(QString::fromUtf8(number == 1 ? one : many));
+}
+
+} // namespace
+
+void Practice::start(bool teacherMode)
+{
+    m_state.resetCounters();
+    m_helps.fill({});
+    m_marked.fill(false);
+    m_feedbackClosed = false;
+    // A teacher who opens an exercise with the code still in its box goes on editing it.
+    m_authoring = teacherMode;
+    m_unsavedEdits = false;
+}
+
+std::array<bool, kSentences> Practice::open(const QString &path, const ExerciseLines &lines)
+{
+    m_state.fitxer = path;
+    std::array<bool, kSentences> rows{};
+    int empty = 0;
+    for (int n = 1; n <= kSentences; ++n) {
+        m_state.frase[n - 1] = lines[n];
+        rows[n - 1] = !lines[n].isEmpty();
+        if (!rows[n - 1])
+            ++empty;
+    }
+    m_state.frases = kSentences - empty;
+    return rows;
+}
+
+BoxChange Practice::textChanged(int n, const QString &text)
+{
+    BoxChange change;
+    if (!valid(n))
+        return change;
+    if (m_marked[n - 1]) {
+        m_marked[n - 1] = false;
+        change.clearMarks = true;
+        change.description = boxDescription(n, false);
+    }
+    if (answerMatches(text, m_state.frase[n - 1])) {
+        change.lock = true;
+        change.description = boxDescription(n, true);
+        ++m_state.encerts;
+    }
+    return change;
+}
+
+QString Practice::peek(int n)
+{
+    if (!valid(n))
+        return {};
+    ++m_state.ajudes;
+    ++m_helps[n - 1].peeks;
+    return peekText(m_state.frase[n - 1]);
+}
+
+QString Practice::soundPath(int n) const
+{
+    return valid(n) ? sentenceSoundPath(m_state.fitxer, n) : QString();
+}
+
+Listen Practice::listen(int n, bool slow)
+{
+    Listen listen;
+    listen.path = soundPath(n);
+    if (listen.path.isEmpty())
+        return listen;
+    listen.play = true;
+    listen.tempo = slow ? kSlowTempo : 1.0;
+    ++m_state.ajudes;
+    ++(slow ? m_helps[n - 1].slowListens : m_helps[n - 1].listens);
+    m_state.fitxerwav = listen.path;
+    return listen;
+}
+
+WordCheck Practice::checkWords(int n, const QString &answer, bool teacherMode)
+{
+    WordCheck check;
+    // The teacher's boxes show the teacher's own marks; an empty sentence has nothing to
+    // compare with.
+    if (!valid(n) || teacherMode || m_state.frase[n - 1].isEmpty())
+        return check;
+    check.done = true;
+    check.marks = compareWords(m_state.frase[n - 1], answer);
+    check.description = check.marks.isEmpty() ? boxDescription(n, false)
+                                              : wordsToReviseText(int(check.marks.size()));
+    m_marked[n - 1] = !check.marks.isEmpty();
+    ++m_state.ajudes;
+    ++m_helps[n - 1].wordChecks;
+    return check;
+}
+
+Tick Practice::tick()
+{
+    Tick tick;
+    if (m_state.frases < 1)
+        return tick;
+    tick.idle = false;
+    m_state.nota = grade(m_state.frases, m_state.ajudes, m_state.nota);
+    tick.gradeLine = gradeText(m_state.nota);
+    tick.complete = m_state.encerts == m_state.frases;
+    if (tick.complete) {
+        tick.showPanel = !m_feedbackClosed;
+        tick.feedback = feedbackSentence(m_state.nota);
+    }
+    return tick;
+}
+
+void Practice::noteEdit()
+{
+    if (m_authoring)
+        m_unsavedEdits = true;
+}
+
+void Practice::saved(const QString &path)
+{
+    if (path != m_state.fitxer)
+        dropSelectedSentence();
+    m_state.fitxer = path;
+    m_unsavedEdits = false;
+}
+
+QString Practice::boxDescription(int n, bool locked)
+{
+    return (locked ? QStringLiteral("Frase %1: correcta")
+                   : QStringLiteral("Escriu la frase %1 que has escoltat"))
+        .arg(n);
+}
+
+QString Practice::helpText(int n, const SentenceHelps &helps)
+{
+    return QStringLiteral("Frase %1: %2, %3, %4, %5")
+        .arg(n)
+        .arg(count(helps.listens, "escolta", "escoltes"),
+             count(helps.slowListens, "escolta lenta", "escoltes lentes"),
+             count(helps.peeks, "mirada", "mirades"),
+             count(helps.wordChecks, "revisió", "revisions"));
+}
+
+QString Practice::helpReport() const
+{
+    QStringList lines;
+    for (int n = 1; n <= kSentences; ++n) {
+        if (!m_state.frase[n - 1].isEmpty())
+            lines << helpText(n, m_helps[n - 1]) + QLatin1Char('.');
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace pruvel

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "exercisefile.h"
+#include "exercisestate.h"
+#include "wordcheck.h"
+
+#include <QString>
+#include <QVector>
+
+#include <array>
+
+namespace pruvel {
+
+// The helps one sentence took in the current attempt.
+struct SentenceHelps {
+    int listens = 0;     // at normal speed
+    int slowListens = 0; // at kSlowTempo
+    int peeks = 0;
+    int wordChecks = 0;
+
+    friend bool operator==(const SentenceHelps &a, const SentenceHelps &b)
+    {
+        return a.listens == b.listens && a.slowListens == b.slowListens && a.peeks == b.peeks &&
+               a.wordChecks == b.wordChecks;
+    }
+};
+
+// What a change of a box's text asks of the window.
+struct BoxChange {
+    bool lock = false;       // the box now holds its sentence: lock it and tell screen readers
+    bool clearMarks = false; // the word check's marks on the box go
+    QString description;     // the box's new accessible description; empty leaves it
+};
+
+// What a listen asks of the window: play `path` from its beginning at `tempo`.
+struct Listen {
+    bool play = false; // false: no sound can be named yet, nothing is counted
+    QString path;
+    double tempo = 1.0;
+};
+
+// What Enter in an answer box asks of the window.
+struct WordCheck {
+    bool done = false; // false: no check here (no sentence, or the teacher is editing)
+    QVector<WordMark> marks;
+    QString description; // the box's accessible description while the marks stay
+};
+
+// What a tick asks of the window.
+struct Tick {
+    bool idle = true;       // no exercise with sentences: change nothing
+    QString gradeLine;      // the grade label's text
+    bool complete = false;  // every sentence found: show the grade label and the feedback
+    bool showPanel = false; // show the feedback panel (the pupil has not closed it)
+    QString feedback;       // the feedback sentence
+};
+
+// One attempt at an exercise: the counters, the locking of the answer boxes, peeks, listens,
+// the grade and completion on each tick, the feedback panel's latch, the teacher's edits, and
+// the pupil's aids (word checks, slow listens, the per-sentence help report). It knows no
+// widget: the window passes in what the pupil did and shows what each call returns.
+// Sentences are numbered 1..10.
+class Practice
+{
+public:
+    static constexpr double kSlowTempo = 0.7;
+
+    const ExerciseState &state() const { return m_state; }
+    const SentenceHelps &helps(int n) const { return m_helps[n - 1]; }
+
+    // The red arrow: a new attempt. Counters and helps go back to zero, the feedback panel may
+    // show again. `teacherMode`: the code is in its box, so edits are the teacher's.
+    void start(bool teacherMode);
+    // The exercise at `path` was read as `lines`; returns which sentences' rows show.
+    std::array<bool, kSentences> open(const QString &path, const ExerciseLines &lines);
+
+    // Box n now holds `text` (typed, pasted, or set by the window).
+    BoxChange textChanged(int n, const QString &text);
+    // A press on box n: the text to show while it is held. Counts one help.
+    QString peek(int n);
+    // The release after a peek: whether the box is emptied (not in teacher mode).
+    static bool emptiesAfterPeek(bool teacherMode) { return !teacherMode; }
+
+    // The sound file of sentence n; empty before any exercise is opened or saved.
+    QString soundPath(int n) const;
+    // A listen to sentence n, slowly or not. Counts one help and selects its sound file.
+    Listen listen(int n, bool slow);
+
+    // Enter in box n, holding `answer`: marks the words to revise. Counts one help.
+    WordCheck checkWords(int n, const QString &answer, bool teacherMode);
+
+    // The 200 ms tick.
+    Tick tick();
+    // The pupil closed the feedback panel: it stays closed until the next attempt.
+    void closeFeedback() { m_feedbackClosed = true; }
+
+    // Teacher mode was entered: from now on edits of the boxes are the teacher's.
+    void enterTeacherMode() { m_authoring = true; }
+    // The title or a box was edited by hand.
+    void noteEdit();
+    // The exercise was written to `path`, which is now the current one.
+    void saved(const QString &path);
+    bool hasUnsavedEdits() const { return m_unsavedEdits; }
+    // No sentence's sound is selected any more.
+    void dropSelectedSentence() { m_state.fitxerwav.clear(); }
+
+    // The accessible description of box n, open or locked.
+    static QString boxDescription(int n, bool locked);
+    // The help report of the sentences present, one line each, as a screen reader reads it.
+    QString helpReport() const;
+    // One sentence's helps in words.
+    static QString helpText(int n, const SentenceHelps &helps);
+
+private:
+    ExerciseState m_state;
+    std::array<SentenceHelps, kSentences> m_helps{};
+    std::array<bool, kSentences> m_marked{};
+    bool m_feedbackClosed = false;
+    bool m_authoring = false;
+    bool m_unsavedEdits = false;
+};
+
+} // namespace pruvel
