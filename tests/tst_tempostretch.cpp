@@ -117,17 +117,20 @@ private slots:
         }
 
         // A stream that takes a little at a time, as the sound server does.
+        const auto playToTheEnd = [&] {
+            for (int turn = 0;
+                 turn < 200 && control.device()->state() == pruvel::WaveAudioDevice::State::Playing;
+                 ++turn) {
+                out->hear(out->capacity);
+                control.device()->pump();
+            }
+        };
         out->played.clear();
         out->capacity = 1000;
         control.setTempo(0.7);
         QVERIFY(control.setCommand("prev"));
         QVERIFY(control.setCommand("play"));
-        for (int turn = 0;
-             turn < 200 && control.device()->state() == pruvel::WaveAudioDevice::State::Playing;
-             ++turn) {
-            out->hear(out->capacity);
-            control.device()->pump();
-        }
+        playToTheEnd();
         QCOMPARE(control.device()->state(), pruvel::WaveAudioDevice::State::Stopped);
         QCOMPARE(control.device()->position(), control.device()->length());
         const double seconds = double(out->played.size()) / 22050;
@@ -147,12 +150,7 @@ private slots:
         QVERIFY2(std::abs(at - qint64(double(heard) * 0.7)) < 300, qPrintable(QString::number(at)));
         const qint64 before = qint64(out->played.size());
         QVERIFY(control.setCommand("play"));
-        for (int turn = 0;
-             turn < 200 && control.device()->state() == pruvel::WaveAudioDevice::State::Playing;
-             ++turn) {
-            out->hear(out->capacity);
-            control.device()->pump();
-        }
+        playToTheEnd();
         const double rest = double(qint64(out->played.size()) - before) / 22050;
         const double expected = double(22050 - at) / 22050 / 0.7;
         QVERIFY2(std::abs(rest - expected) < 0.05, qPrintable(QString::number(rest)));
