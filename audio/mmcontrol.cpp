@@ -152,6 +152,10 @@ MMControl::MMControl(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
     on(Glyph::Prev, [d] { d->seek(0); });
     on(Glyph::Next, [d] { d->seek(d->length()); });
     on(Glyph::Play, [d] {
+        // The control's own play is the teacher's, at the recorded speed; a slow listen that
+        // was paused goes on as it was.
+        if (d->state() != WaveAudioDevice::State::Paused)
+            d->setTempo(1.0);
         // Pressing play after the sound has ended plays it again.
         if (d->position() >= d->length())
             d->seek(0);

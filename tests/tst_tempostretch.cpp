@@ -3,6 +3,7 @@
 #include "soundtestsupport.h"
 #include "tempostretch.h"
 
+#include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +85,31 @@ private slots:
         s.start(22050, 2, 1.0);
         QCOMPARE(s.ready(), qint64(0));
         QCOMPARE(stretch(s, in, 2), in);
+    }
+
+    // After a slow listen, the control's own play button plays the take as recorded.
+    void transportPlayIsAtTheRecordedSpeed()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("frase1.wav");
+        QVERIFY(soundtest::writeTone(file, 1.0, 22050, 440));
+        auto *out = new soundtest::FakeOut;
+        pruvel::MMControl control{std::unique_ptr<pruvel::SoundOut>(out)};
+        control.setFileName(file);
+        control.setTempo(0.7);
+        QVERIFY(control.setCommand("Open"));
+        QVERIFY(control.setCommand("play"));
+        out->hear(qint64(out->played.size()));
+        control.device()->pump();
+        QCOMPARE(control.device()->state(), pruvel::WaveAudioDevice::State::Stopped);
+
+        out->played.clear();
+        auto *play = control.findChild<QAbstractButton *>("playButton");
+        QVERIFY(play);
+        play->click();
+        const double seconds = double(out->played.size()) / 22050;
+        QVERIFY2(std::abs(seconds - 1.0) < 0.05, qPrintable(QString::number(seconds)));
+        QCOMPARE(control.tempo(), 1.0);
     }
 
     // A listen at 0.7 through the multimedia control, as the window sends it.
