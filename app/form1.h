@@ -3,8 +3,8 @@
 #include "exercisestate.h"
 #include "filedialog.h"
 #include "levelmeter.h"
-#include "recordingstatus.h"
 #include "practice.h"
+#include "recordingstatus.h"
 #include "soundio.h"
 
 #include <QWidget>
@@ -23,7 +23,8 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 
-namespace pruvel {
+namespace pruvel
+{
 
 class AnswerBox;
 class ClickLabel;
@@ -65,7 +66,7 @@ class TeacherMarks;
 class Form1 : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     // Null sound output or input means the sound card's; tests pass fakes.
     explicit Form1(std::unique_ptr<SoundOut> soundOut = nullptr,
                    std::unique_ptr<SoundIn> soundIn = nullptr, QWidget *parent = nullptr);
@@ -123,7 +124,7 @@ public:
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
-private:
+  private:
     void createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundIn);
     void connectHandlers();
     void describeControls();
@@ -193,7 +194,7 @@ private:
     qint64 m_meteredPosition = 0;
     QTimer *m_meterTimer = nullptr;
 
-public:
+  public:
     // Controls, as the rest of the program and the tests know them.
     std::array<AnswerBox *, 10> Text{};
     std::array<QPushButton *, 10> wavButtons{};

@@ -12,9 +12,11 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace pruvel {
+namespace pruvel
+{
 
-namespace {
+namespace
+{
 
 // Positions are kept in twips, 15 to a logical pixel, so the desktop's scaling still applies.
 int px(int twips)
@@ -98,8 +100,7 @@ PictureBox *strip(QWidget *parent, const char *name)
 
 const char *const Form1::kWebPage = "https://ca.wikisource.org/";
 
-Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundIn,
-             QWidget *parent)
+Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundIn, QWidget *parent)
     : QWidget(parent)
 {
     createControls(std::move(soundOut), std::move(soundIn));
@@ -311,8 +312,8 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     for (int n = 10; n >= 2; --n)
         stacking << wav(n);
     stacking << Command4 << wav(1) << MMControl1 << Picture4 << Picture3 << Picture5 << Label6
-             << Command6 << Label5 << Picture2 << titol << Picture1 << codi << Command2
-             << Command1 << Label2;
+             << Command6 << Label5 << Picture2 << titol << Picture1 << codi << Command2 << Command1
+             << Label2;
     for (int n = 10; n >= 1; --n)
         stacking << text(n);
     // The magenta heading lies over its dark-red copy, which shows below and to the right

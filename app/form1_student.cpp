@@ -10,7 +10,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace pruvel {
+namespace pruvel
+{
 
 void Form1::connectHandlers()
 {

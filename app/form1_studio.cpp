@@ -18,9 +18,11 @@
 #include <QProgressBar>
 #include <QTimer>
 
-namespace pruvel {
+namespace pruvel
+{
 
-namespace {
+namespace
+{
 
 int px(int twips)
 {
@@ -30,7 +32,7 @@ int px(int twips)
 // Calls back when a button is released under the mouse, even while it is disabled.
 class ReleaseWatcher : public QObject
 {
-public:
+  public:
     ReleaseWatcher(QWidget *watched, std::function<void()> released)
         : QObject(watched), m_released(std::move(released))
     {
@@ -46,7 +48,7 @@ public:
         return false;
     }
 
-private:
+  private:
     std::function<void()> m_released;
 };
 

@@ -13,7 +13,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
-namespace pruvel {
+namespace pruvel
+{
 
 bool Form1::isTeacherMode() const
 {

@@ -8,7 +8,8 @@
 #include <QLabel>
 #include <QUrl>
 
-namespace pruvel {
+namespace pruvel
+{
 
 void Form1::Command5_Click()
 {

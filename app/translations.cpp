@@ -5,7 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 
-namespace pruvel {
+namespace pruvel
+{
 
 bool useCatalanQtTexts(QCoreApplication &app)
 {

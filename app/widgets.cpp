@@ -21,7 +21,8 @@
 
 #include <algorithm>
 
-namespace pruvel {
+namespace pruvel
+{
 
 QValidator::State LineValidator::validate(QString &input, int &) const
 {
@@ -85,7 +86,8 @@ void LineBox::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
-namespace {
+namespace
+{
 
 // A locked box's colours: dark green on light green, a contrast of about 11:1.
 const QColor kRightField(0xd6, 0xf5, 0xd0);
@@ -278,12 +280,13 @@ void PictureButton::showPicture(bool down)
     setIcon(down ? m_pressed : m_normal);
 }
 
-namespace {
+namespace
+{
 
 // Draws a box's gap marks over its text.
 class GapLayer : public QWidget
 {
-public:
+  public:
     GapLayer(QLineEdit *box, const LineMarks *marks) : QWidget(box), m_marks(marks)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -291,7 +294,7 @@ public:
         setGeometry(box->rect());
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -305,7 +308,7 @@ protected:
         }
     }
 
-private:
+  private:
     const LineMarks *m_marks;
 };
 

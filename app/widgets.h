@@ -14,7 +14,8 @@
 class QMenu;
 class QSvgRenderer;
 
-namespace pruvel {
+namespace pruvel
+{
 
 class SpellChecker;
 
@@ -23,7 +24,7 @@ class SpellChecker;
 class LineValidator : public QValidator
 {
     Q_OBJECT
-public:
+  public:
     using QValidator::QValidator;
     State validate(QString &input, int &pos) const override;
 };
@@ -33,18 +34,18 @@ public:
 class LineBox : public QLineEdit
 {
     Q_OBJECT
-public:
+  public:
     using QLineEdit::QLineEdit;
 
     // The box's right-button menu, whose paste keeps the first line too.
     QMenu *createLineContextMenu();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
-private:
+  private:
     void pasteFirstLine();
 };
 
@@ -57,18 +58,18 @@ private:
 class AnswerBox : public LineBox
 {
     Q_OBJECT
-public:
+  public:
     explicit AnswerBox(QWidget *parent = nullptr);
 
     static bool isPupilKey(int key);
 
-signals:
+  signals:
     void mouseDown(Qt::MouseButton button);
     void mouseUp(Qt::MouseButton button);
     void keyDown(int key);
     void keyUp(int key);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -77,7 +78,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     // Sends a pupil's key, not a repeat, by `signal`; false for any other key.
     bool reportKey(QKeyEvent *event, void (AnswerBox::*signal)(int));
 };
@@ -86,13 +87,13 @@ private:
 class ClickLabel : public QLabel
 {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
@@ -101,7 +102,7 @@ protected:
 class PictureBox : public QFrame
 {
     Q_OBJECT
-public:
+  public:
     enum class Border { None, Single };
 
     explicit PictureBox(QWidget *parent = nullptr);
@@ -112,18 +113,18 @@ public:
     // Where the inside of the border starts, for placing children.
     int inset() const { return frameWidth(); }
 
-signals:
+  signals:
     // A click on the box's own background, not on a control inside it.
     void clicked();
     void mouseMoved();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
-private:
+  private:
     bool m_pressedOnBackground = false;
     QString m_resource;
     QSvgRenderer *m_picture = nullptr;
@@ -135,11 +136,11 @@ private:
 class PictureButton : public QPushButton
 {
     Q_OBJECT
-public:
+  public:
     explicit PictureButton(QWidget *parent = nullptr);
     void setPictures(const QString &normal, const QString &pressed, QSize size);
 
-private:
+  private:
     void showPicture(bool down);
     QIcon m_normal;
     QIcon m_pressed;
@@ -154,7 +155,7 @@ private:
 class LineMarks : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit LineMarks(QLineEdit *box);
 
     void setMarks(const QVector<TextRange> &misspelt, const QVector<TextRange> &untypable);
@@ -172,10 +173,10 @@ public:
     // Where gap `position` is drawn, in the box's coordinates: the foot of the wedge.
     QPoint gapPoint(int position) const;
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     void apply();
 
     QLineEdit *m_box;
@@ -195,7 +196,7 @@ private:
 class TeacherMarks : public QObject
 {
     Q_OBJECT
-public:
+  public:
     TeacherMarks(const QList<QLineEdit *> &boxes, QObject *parent);
     ~TeacherMarks() override;
 
@@ -204,7 +205,7 @@ public:
     // The marks a box shows now; null for a box that is not watched.
     const LineMarks *marks(const QLineEdit *box) const;
 
-private:
+  private:
     void update(QLineEdit *box, LineMarks *marks);
 
     QList<QPair<QLineEdit *, LineMarks *>> m_boxes;
@@ -218,16 +219,16 @@ private:
 class FocusRing : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     explicit FocusRing(QWidget *window);
     // The control the ring is around, null when none.
     QWidget *target() const { return m_target; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     void follow(QWidget *widget);
     void place();
     QPointer<QWidget> m_target;

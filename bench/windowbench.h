@@ -19,7 +19,8 @@
 
 #include <sys/resource.h>
 
-namespace bench {
+namespace bench
+{
 
 inline long long realtimeMicros()
 {
@@ -50,13 +51,14 @@ inline long long statusKiB(const char *field)
 // Calls back once the window's first paint has been carried out in full.
 class FirstPaint : public QObject
 {
-public:
-    FirstPaint(QWidget *window, std::function<void()> done) : m_window(window), m_done(std::move(done))
+  public:
+    FirstPaint(QWidget *window, std::function<void()> done)
+        : m_window(window), m_done(std::move(done))
     {
         qApp->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (!m_seen && event->type() == QEvent::Paint && watched == m_window) {
@@ -67,7 +69,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     QWidget *m_window;
     std::function<void()> m_done;
     bool m_seen = false;

@@ -20,7 +20,8 @@
 
 using namespace pruvel;
 
-namespace {
+namespace
+{
 
 // Resident memory of this process, from /proc; 0 where there is none.
 long residentKiB()

@@ -3,9 +3,11 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace pruvel {
+namespace pruvel
+{
 
-namespace {
+namespace
+{
 constexpr const char *kCodePage = "windows-1252";
 }
 

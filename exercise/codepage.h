@@ -4,7 +4,8 @@
 #include <QString>
 
 // Exercise files are 8-bit Windows-1252 text, one byte per Catalan letter.
-namespace pruvel {
+namespace pruvel
+{
 
 QString fromWindows1252(const QByteArray &bytes);
 QByteArray toWindows1252(const QString &text);

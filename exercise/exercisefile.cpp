@@ -12,15 +12,17 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace pruvel {
+namespace pruvel
+{
 
-namespace {
+namespace
+{
 
 // Reads the file in chunks and splits it into lines without ever holding more than one
 // bounded line, so a binary or endless file costs little memory and time.
 class LineScanner
 {
-public:
+  public:
     explicit LineScanner(QFile &file) : m_file(file) {}
 
     // False at the end of the data (or of the scan budget) with nothing left to return.
@@ -45,7 +47,7 @@ public:
         }
     }
 
-private:
+  private:
     bool refill()
     {
         m_buf.clear();
@@ -66,7 +68,8 @@ private:
 
 } // namespace
 
-namespace {
+namespace
+{
 // Whether a path is inside a desktop trash: "Trash/files" in the user's data folder, or
 // ".Trash/<uid>/files" or ".Trash-<uid>/files" at the top of another disk.
 bool isInTrash(const QString &inTrash)
@@ -159,7 +162,8 @@ QString firstLine(const QString &text)
     return text;
 }
 
-namespace {
+namespace
+{
 
 // The errno of the call that failed; a failure Qt found by itself leaves none.
 int failureErrno()

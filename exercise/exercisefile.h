@@ -4,7 +4,8 @@
 
 #include <array>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // An exercise file: eleven lines (the title, then sentences 1 to 10), each ended by CR LF.
 constexpr int kExerciseLines = 11;
@@ -18,8 +19,8 @@ constexpr qint64 kMaxScanBytes = 1024 * 1024;
 using ExerciseLines = std::array<QString, kExerciseLines>;
 
 struct ExerciseRead {
-    ExerciseLines lines;  // lines that could not be read are empty
-    int linesRead = 0;    // 0 when the file could not be opened
+    ExerciseLines lines; // lines that could not be read are empty
+    int linesRead = 0;   // 0 when the file could not be opened
 };
 
 // Reads the first eleven lines. A line ends at CR or CR LF (a lone LF is kept as text);

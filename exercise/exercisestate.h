@@ -6,7 +6,8 @@
 
 #include <array>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // What the window knows about the open exercise and the student's attempt.
 struct ExerciseState {

@@ -7,7 +7,8 @@
 
 #include <utility>
 
-namespace pruvel {
+namespace pruvel
+{
 
 bool FileDialog::show(Mode mode)
 {
@@ -48,7 +49,7 @@ QString FileDialog::toNameFilters(const QString &filter)
         const QString &description = parts.at(i);
         const QString &pattern = parts.at(i + 1);
         filters << (description.contains(QLatin1Char('(')) ? description
-                                                            : description + " (" + pattern + ")");
+                                                           : description + " (" + pattern + ")");
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -5,14 +5,15 @@
 #include <functional>
 #include <optional>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // The window's one file open/save dialog. It keeps a single current file name for the life
 // of the window, shared by opening and saving. Showing it is delegated to a chooser, a real
 // modal dialog in the program and a script in tests; the class itself shows nothing.
 class FileDialog
 {
-public:
+  public:
     enum class Mode { Open = 1, Save = 2 };
 
     struct Request {
@@ -53,7 +54,7 @@ public:
     // pattern appended in brackets where the description lacks it.
     static QString toNameFilters(const QString &filter);
 
-private:
+  private:
     Chooser m_chooser;
     std::optional<QString> m_nextAnswer;
     QString m_fileName;

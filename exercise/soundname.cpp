@@ -3,7 +3,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace pruvel {
+namespace pruvel
+{
 
 QString sentenceSoundSuffix(int n)
 {

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // The file-name ending of sentence n (1..10). Sentence 8 ends in "81.wav", the name that
 // every recording of an eighth sentence has always carried.

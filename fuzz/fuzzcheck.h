@@ -11,22 +11,24 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(cond)                                                                       \
-    do {                                                                                       \
-        if (!(cond)) {                                                                         \
-            std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                                      \
-        }                                                                                      \
+#define FUZZ_CHECK(cond)                                                                           \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #cond);      \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (false)
 
-namespace pruvel::fuzz {
+namespace pruvel::fuzz
+{
 
 // A private folder for the process, in memory where the system offers it, since every input
 // is written out before it is read.
 inline QString scratchPath(const QString &name)
 {
-    static QTemporaryDir dir(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/pruvel-fuzz-XXXXXX")
-                                                       : QDir::tempPath() + "/pruvel-fuzz-XXXXXX");
+    static QTemporaryDir dir(QDir("/dev/shm").exists()
+                                 ? QStringLiteral("/dev/shm/pruvel-fuzz-XXXXXX")
+                                 : QDir::tempPath() + "/pruvel-fuzz-XXXXXX");
     FUZZ_CHECK(dir.isValid());
     return dir.filePath(name);
 }

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <vector>
 
-namespace pruvel::fuzz {
+namespace pruvel::fuzz
+{
 
-namespace {
+namespace
+{
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -53,8 +55,16 @@ int writeExerciseSeeds(const QString &dir)
     QDir().mkpath(dir);
     ExerciseLines full;
     full[0] = QStringLiteral("Els animals");
-    const char *sentences[] = {"El gat dorm.", "La vaca menja herba.", "", "Això és un gos.",
-                               "", "", "L'ocell canta", "", "", "Què fas, Pere?"};
+    const char *sentences[] = {"El gat dorm.",
+                               "La vaca menja herba.",
+                               "",
+                               "Això és un gos.",
+                               "",
+                               "",
+                               "L'ocell canta",
+                               "",
+                               "",
+                               "Què fas, Pere?"};
     for (int n = 1; n <= kSentences; ++n)
         full[size_t(n)] = QString::fromUtf8(sentences[n - 1]);
     const QByteArray crlf = encodeExercise(full);
@@ -74,7 +84,8 @@ int writeExerciseSeeds(const QString &dir)
         {"title.pvl", "Nom\r\n"},
         {"empty.pvl", {}},
         {"blank.pvl", lines(QList<QByteArray>(11), "\r\n")},
-        {"undefined-bytes.pvl", lines({"\x81\x8d\x8f\x90\x9d", "\x80\x9f\xff\xe0", "\t\x01"}, "\r\n")},
+        {"undefined-bytes.pvl",
+         lines({"\x81\x8d\x8f\x90\x9d", "\x80\x9f\xff\xe0", "\t\x01"}, "\r\n")},
         {"binary.pvl", binary},
         {"long-line.pvl", longLine},
     };

@@ -4,7 +4,8 @@
 
 // Seed corpora for the fuzz targets, written by the project itself: a few exercise files and
 // a few tiny sound files in different formats. Each returns how many files it wrote.
-namespace pruvel::fuzz {
+namespace pruvel::fuzz
+{
 
 int writeExerciseSeeds(const QString &dir);
 int writeSoundSeeds(const QString &dir);

@@ -2,7 +2,8 @@
 
 #include <array>
 
-namespace pruvel {
+namespace pruvel
+{
 
 bool answerMatches(const QString &answer, const QString &sentence)
 {
@@ -22,16 +23,8 @@ int grade(int sentences, int helps, int previousGrade)
         int margin;
         int grade;
     };
-    static constexpr std::array<Rule, 10> rules{{{2, 9},
-                                                 {4, 8},
-                                                 {6, 7},
-                                                 {8, 6},
-                                                 {10, 5},
-                                                 {13, 4},
-                                                 {16, 3},
-                                                 {19, 2},
-                                                 {22, 1},
-                                                 {25, 0}}};
+    static constexpr std::array<Rule, 10> rules{
+        {{2, 9}, {4, 8}, {6, 7}, {8, 6}, {10, 5}, {13, 4}, {16, 3}, {19, 2}, {22, 1}, {25, 0}}};
     const qint64 base = 2 * qint64(sentences);
     const qint64 h = helps;
     int result = previousGrade;
@@ -52,7 +45,8 @@ QString gradeText(int grade)
 QString feedbackSentence(int grade)
 {
     if (grade < 3)
-        return QStringLiteral(" Sembla que no has estat massa atent, hauries de repetir el pruvel.");
+        return QStringLiteral(
+            " Sembla que no has estat massa atent, hauries de repetir el pruvel.");
     if (grade < 6)
         return QStringLiteral(
             " Repasa el pruvel i escriu a la teva llibreta les frases que tan costat més.");

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // An answer is right only when it is the sentence character for character; an empty
 // sentence matches nothing, not even an empty answer.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-namespace pruvel {
+namespace pruvel
+{
 
-namespace {
+namespace
+{
 
 // Above this many table cells (about 16 MB) the middle that differs is not aligned token by
 // token but marked as one stretch, so that a pasted book cannot exhaust memory.

@@ -6,7 +6,8 @@
 #include <QStringView>
 #include <QVector>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // A place in the pupil's text that needs revising. It says where, never what the sentence
 // has there.

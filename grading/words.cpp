@@ -1,8 +1,10 @@
 #include "words.h"
 
-namespace pruvel {
+namespace pruvel
+{
 
-namespace {
+namespace
+{
 
 // One code point of the text at i, and how many UTF-16 units it takes.
 struct CodePoint {

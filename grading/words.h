@@ -4,7 +4,8 @@
 #include <QStringView>
 #include <QVector>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // A stretch of a text, in UTF-16 code units, as QString counts them.
 struct TextRange {

@@ -5,9 +5,11 @@
 
 #include <QStringList>
 
-namespace pruvel {
+namespace pruvel
+{
 
-namespace {
+namespace
+{
 
 bool valid(int n)
 {

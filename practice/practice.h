@@ -9,7 +9,8 @@
 
 #include <array>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // The helps one sentence took in the current attempt.
 struct SentenceHelps {
@@ -62,7 +63,7 @@ struct Tick {
 // Sentences are numbered 1..10.
 class Practice
 {
-public:
+  public:
     static constexpr double kSlowTempo = 0.7;
 
     const ExerciseState &state() const { return m_state; }
@@ -111,7 +112,7 @@ public:
     // One sentence's helps in words.
     static QString helpText(int n, const SentenceHelps &helps);
 
-private:
+  private:
     ExerciseState m_state;
     std::array<SentenceHelps, kSentences> m_helps{};
     std::array<bool, kSentences> m_marked{};

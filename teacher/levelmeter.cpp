@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pruvel {
+namespace pruvel
+{
 
 void LevelMeter::reset()
 {

@@ -2,14 +2,15 @@
 
 #include <QtGlobal>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // The level that a meter shows for sound passing through in blocks: the peak of each block in
 // dBFS, falling back slowly between peaks as meters do, and a clipping mark held a little
 // while after a sample reaches full scale. Time is counted in frames, not by a clock.
 class LevelMeter
 {
-public:
+  public:
     // The meter's scale: this level and below show as empty, full scale as full.
     static constexpr double kFloorDb = -60.0;
     // How fast the shown level falls once the sound gets quieter.
@@ -26,7 +27,7 @@ public:
     int percent() const;
     bool clipping() const { return m_clipFramesLeft > 0; }
 
-private:
+  private:
     double m_levelDb = kFloorDb;
     qint64 m_clipFramesLeft = 0;
 };

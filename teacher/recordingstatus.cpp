@@ -3,14 +3,16 @@
 #include <QLocale>
 #include <QStringList>
 
-namespace pruvel {
+namespace pruvel
+{
 
 QString secondsText(double seconds)
 {
     return QLocale(QLocale::Catalan).toString(seconds, 'f', 1) + QStringLiteral(" s");
 }
 
-namespace {
+namespace
+{
 
 QString deviceText(RecordingFacts::Device device)
 {
@@ -34,10 +36,9 @@ QString eventText(const RecordingFacts &f)
     const int n = f.sentence;
     switch (f.event) {
     case RecordingFacts::Event::NoSentence:
-        return f.noExercise
-                   ? QStringLiteral("Desa primer el pruvel amb la fletxa blava i tria una "
-                                    "frase amb el seu botó d'escoltar.")
-                   : QStringLiteral("Tria primer una frase amb el seu botó d'escoltar.");
+        return f.noExercise ? QStringLiteral("Desa primer el pruvel amb la fletxa blava i tria una "
+                                             "frase amb el seu botó d'escoltar.")
+                            : QStringLiteral("Tria primer una frase amb el seu botó d'escoltar.");
     case RecordingFacts::Event::ListenFirst:
         return QStringLiteral("Prem el botó d'escoltar de la frase %1 per tornar-la a "
                               "enregistrar.")

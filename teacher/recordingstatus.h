@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // What the teacher needs to know about the recording of the selected sentence.
 struct RecordingFacts {

@@ -2,7 +2,8 @@
 
 #include <QStringList>
 
-namespace pruvel {
+namespace pruvel
+{
 
 QVector<SpaceMark> spaceMarks(QStringView text)
 {

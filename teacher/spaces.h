@@ -6,7 +6,8 @@
 
 #include "words.h"
 
-namespace pruvel {
+namespace pruvel
+{
 
 // Blanks in a sentence that a pupil would hardly type back, so that the sentence could
 // never be matched.

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 
-namespace pruvel {
+namespace pruvel
+{
 
-namespace {
+namespace
+{
 
 // Hunspell gives up on longer words (its limit is in bytes); such a word is not Catalan.
 constexpr int kLongestWord = 100;
@@ -43,7 +45,7 @@ int dictionaryWordCount(const QString &path)
 
 class SpellChecker::Dictionary
 {
-public:
+  public:
     Dictionary(const QString &aff, const QString &dic)
         : hunspell(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData())
     {
@@ -85,7 +87,7 @@ public:
         return hunspell.spell(bytes.toStdString());
     }
 
-private:
+  private:
     Hunspell hunspell;
     QStringEncoder encoder;
 };

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // Spelling against a Hunspell dictionary, for the teacher's texts. The dictionary is read at
 // the first check, not before (it takes a tenth of a second and some megabytes), and once.
@@ -16,7 +17,7 @@ namespace pruvel {
 // Not thread-safe: use one checker from one thread.
 class SpellChecker
 {
-public:
+  public:
     // The system's Catalan dictionary (see catalanDictionary()).
     SpellChecker();
     // The dictionary at dictionaryBase + ".aff" and ".dic"; an empty base is no dictionary.
@@ -42,7 +43,7 @@ public:
     // Empty when there is none.
     static QString catalanDictionary();
 
-private:
+  private:
     class Dictionary;
     std::unique_ptr<Dictionary> m_dictionary;
     QString m_base;

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <limits>
 
-namespace pruvel {
+namespace pruvel
+{
 
-namespace {
+namespace
+{
 
 constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
 // Blocks of 10 ms: short enough to find the onset of a word, long enough to average.

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // What a kept recording is brought to: about the loudness of speech in a quiet classroom
 // recording, with room below full scale for the peaks that a loudspeaker's filters add.

@@ -2,14 +2,16 @@
 
 #include <QDir>
 
-namespace pruvel {
+namespace pruvel
+{
 
 bool isAccessCode(const QString &codeBoxText)
 {
     return codeBoxText == QLatin1String(kAccessCode);
 }
 
-namespace {
+namespace
+{
 QString failure(const QString &what, const QString &path, const QString &reason)
 {
     QString text = what.arg(QDir::toNativeSeparators(path));

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace pruvel {
+namespace pruvel
+{
 
 // Teacher mode is on exactly while the code box holds this text, compared whole and exactly.
 inline constexpr const char kAccessCode[] = "tutor";

@@ -11,13 +11,14 @@
 #include <unistd.h>
 #endif
 
-namespace testing {
+namespace testing
+{
 
 // For this thread, while it lives. For an ordinary user the permissions stop it already, and
 // nothing changes.
 class AsOrdinaryUser
 {
-public:
+  public:
     AsOrdinaryUser()
     {
 #ifdef Q_OS_LINUX
@@ -47,7 +48,7 @@ public:
         return false;
     }
 
-private:
+  private:
     bool m_switched = false;
 };
 

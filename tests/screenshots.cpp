@@ -15,7 +15,8 @@
 #include <QTest>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 void save(QWidget &w, const QDir &out, const QString &name)
 {

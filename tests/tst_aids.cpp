@@ -11,7 +11,8 @@ using namespace testing;
 using pruvel::LineMarks;
 using pruvel::TextRange;
 
-namespace {
+namespace
+{
 
 // The marks of a word check as the pupil sees them: "word" for each underlined stretch, "^N"
 // for a wedge where something is missing before character N.
@@ -51,7 +52,7 @@ class AidsTest : public QObject, private WindowFixture
         open({"Prova", sentence, "", "", "", "", "", "", "", "", ""});
     }
 
-private slots:
+  private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
 

@@ -1,12 +1,12 @@
 #include "exercisefile.h"
 #include "soundname.h"
 
-#include <QtEndian>
-#include <QtTest>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QSvgRenderer>
+#include <QtEndian>
+#include <QtTest>
 
 // The window draws these pictures by resource name at their natural pixel size and lays
 // labels over some of them, so their sizes and plain areas are part of the layout.
@@ -14,7 +14,7 @@ class TestAssets : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     static QImage render(const QString &path)
     {
         QSvgRenderer renderer(path);
@@ -35,7 +35,7 @@ private:
         return {-1, -1};
     }
 
-private slots:
+  private slots:
     void pictures_data()
     {
         QTest::addColumn<QString>("path");
@@ -76,13 +76,13 @@ private slots:
         QTest::addColumn<QRect>("label");
         QTest::addColumn<QRect>("decoration");
         // The feedback sentence sits inside the speech bubble, with room to spare around it.
-        QTest::newRow("feedback bubble") << ":/pictures/feedback.svg"
-                                         << QRect(QPoint(408, 154), QPoint(657, 249)).adjusted(-8, -8, 8, 8)
-                                         << QRect();
+        QTest::newRow("feedback bubble")
+            << ":/pictures/feedback.svg"
+            << QRect(QPoint(408, 154), QPoint(657, 249)).adjusted(-8, -8, 8, 8) << QRect();
         // The full text covers the sheet; only the small stack of books may show through.
-        QTest::newRow("full text sheet") << ":/pictures/fulltext.svg"
-                                         << QRect(QPoint(34, 6), QPoint(387, 285))
-                                         << QRect(QPoint(310, 235), QPoint(399, 299));
+        QTest::newRow("full text sheet")
+            << ":/pictures/fulltext.svg" << QRect(QPoint(34, 6), QPoint(387, 285))
+            << QRect(QPoint(310, 235), QPoint(399, 299));
     }
 
     void labelAreasStayPlain()
@@ -118,8 +118,8 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
         const QString dir = QStringLiteral(PRUVEL_ASSETS_DIR "/");
-        QTest::newRow("desktop entry") << "desktop-file-validate"
-                                       << QStringList{dir + "cat.pruvel.Pruvel.desktop"};
+        QTest::newRow("desktop entry")
+            << "desktop-file-validate" << QStringList{dir + "cat.pruvel.Pruvel.desktop"};
         QTest::newRow("metainfo") << "appstreamcli"
                                   << QStringList{"validate", "--pedantic", "--no-net", "--explain",
                                                  dir + "cat.pruvel.Pruvel.metainfo.xml"};
@@ -171,7 +171,8 @@ private slots:
         const QString type = "application/x-pruvel-exercise";
         QVERIFY(read(db.filePath("globs2")).contains(":" + type.toUtf8() + ":*.pvl\n"));
         QCOMPARE(read(db.filePath("icons")), type.toUtf8() + ":cat.pruvel.Pruvel\n");
-        QVERIFY(read(db.filePath(type + ".xml")).contains("<comment>Exercici del Pruvel</comment>"));
+        QVERIFY(
+            read(db.filePath(type + ".xml")).contains("<comment>Exercici del Pruvel</comment>"));
 
         const QByteArray desktop = read(dir + "cat.pruvel.Pruvel.desktop");
         QVERIFY(desktop.contains("\nMimeType=" + type.toUtf8() + ";\n"));
@@ -209,12 +210,11 @@ private slots:
             checkRecording(wav);
         }
         QCOMPARE(recordings.size(), 6);
-        const QStringList present =
-            QDir(QFileInfo(path).path()).entryList({"*.wav"}, QDir::Files);
+        const QStringList present = QDir(QFileInfo(path).path()).entryList({"*.wav"}, QDir::Files);
         QCOMPARE(QSet<QString>(present.begin(), present.end()), recordings);
     }
 
-private:
+  private:
     static void checkRecording(const QString &wav)
     {
         QFile f(wav);
@@ -224,8 +224,8 @@ private:
         const auto u16 = [&b](int at) { return qFromLittleEndian<quint16>(b.constData() + at); };
         const auto u32 = [&b](int at) { return qFromLittleEndian<quint32>(b.constData() + at); };
         QVERIFY(b.startsWith("RIFF") && b.mid(8, 8) == "WAVEfmt ");
-        QCOMPARE(u16(20), quint16(1));  // PCM
-        QCOMPARE(u16(22), quint16(1));  // mono
+        QCOMPARE(u16(20), quint16(1)); // PCM
+        QCOMPARE(u16(22), quint16(1)); // mono
         QVERIFY(u32(24) >= 16000 && u32(24) <= 22050);
         QCOMPARE(u16(34), quint16(16)); // bits
         QCOMPARE(b.mid(36, 4), QByteArray("data"));

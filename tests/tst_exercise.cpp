@@ -26,7 +26,8 @@
 using namespace pruvel;
 using testing::AsOrdinaryUser;
 
-namespace {
+namespace
+{
 
 ExerciseLines sampleLines()
 {
@@ -46,7 +47,8 @@ ExerciseLines sampleLines()
 #ifdef Q_OS_LINUX
 ino_t inode(const QString &path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 #endif
@@ -57,12 +59,13 @@ class TestExercise : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     QString writeBytes(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size())
             qFatal("cannot write fixture %s", qPrintable(path));
         return path;
     }
@@ -97,7 +100,7 @@ private:
 
     QTemporaryDir m_dir;
 
-private slots:
+  private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     // --- code page ---
@@ -110,8 +113,8 @@ private slots:
                                << QByteArray("\xE0\xE7\xE9\xE8\xED\xEF\xF2\xF3\xFA\xFC");
         QTest::newRow("upper") << QString::fromUtf8("ÀÇÉÈÍÏÒÓÚÜ")
                                << QByteArray("\xC0\xC7\xC9\xC8\xCD\xCF\xD2\xD3\xDA\xDC");
-        QTest::newRow("ela geminada") << QString::fromUtf8("col·legi L·L")
-                                      << QByteArray("col\xB7legi L\xB7L");
+        QTest::newRow("ela geminada")
+            << QString::fromUtf8("col·legi L·L") << QByteArray("col\xB7legi L\xB7L");
         QTest::newRow("euro") << QString::fromUtf8("5 €") << QByteArray("5 \x80");
         QTest::newRow("ascii") << QStringLiteral("L'ocell, diu: \"hola\"!")
                                << QByteArray("L'ocell, diu: \"hola\"!");
@@ -133,7 +136,8 @@ private slots:
         QTest::addColumn<bool>("fits");
         QTest::addColumn<bool>("fitsLine");
         QTest::newRow("empty") << QString() << true << true;
-        QTest::newRow("catalan") << QString::fromUtf8("Però la Núria és a l'hort amb en Pol·lux, ÇÀ")
+        QTest::newRow("catalan") << QString::fromUtf8(
+                                        "Però la Núria és a l'hort amb en Pol·lux, ÇÀ")
                                  << true << true;
         QTest::newRow("euro") << QString::fromUtf8("€") << true << true;
         QTest::newRow("blanks") << QStringLiteral("  a  ") << true << true;
@@ -288,7 +292,8 @@ private slots:
         QVERIFY(QDir(m_dir.path()).mkpath("folder.pvl"));
         const QString path = m_dir.filePath("folder.pvl");
         writeBytes("folder.pvl/inside.txt", "kept");
-        const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList before =
+            QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QString error;
         QVERIFY(!writeExercise(path, sampleLines(), &error));
         QCOMPARE(error, QStringLiteral("el nom és el d'una carpeta"));
@@ -306,7 +311,8 @@ private slots:
         QString error;
         QVERIFY(!writeExercise(path, sampleLines(), &error));
         QVERIFY(!error.isEmpty());
-        struct stat st {};
+        struct stat st {
+        };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QVERIFY(S_ISFIFO(st.st_mode));
 #else
@@ -379,7 +385,8 @@ private slots:
             << false << true << true << qint64(0) << QString();
         QTest::newRow("read-only folder, read-only file")
             << false << true << false << qint64(0) << denied;
-        QTest::newRow("read-only folder, new file") << false << false << true << qint64(0) << denied;
+        QTest::newRow("read-only folder, new file")
+            << false << false << true << qint64(0) << denied;
         // Written in place, a save that fails half way still leaves the earlier file as it was:
         // the limit lies above the earlier file and below the new one.
         QTest::newRow("read-only folder, write fails half way")
@@ -478,9 +485,8 @@ private slots:
         QTest::newRow("cr cr lf is two ends")
             << QByteArray("a\r\r\nb") << 3 << QStringList{"a", "", "b"};
         QTest::newRow("crlf crlf") << QByteArray("\r\n\r\n") << 2 << QStringList{"", ""};
-        QTest::newRow("spaces kept")
-            << QByteArray("  Hola  m\xF3n \r\n   \r\n\tx\t\r\n")
-            << 3 << QStringList{"  Hola  món ", "   ", "\tx\t"};
+        QTest::newRow("spaces kept") << QByteArray("  Hola  m\xF3n \r\n   \r\n\tx\t\r\n") << 3
+                                     << QStringList{"  Hola  món ", "   ", "\tx\t"};
         QTest::newRow("empty middle lines")
             << QByteArray("T\r\n\r\n\r\nfrase\r\n") << 4 << QStringList{"T", "", "", "frase"};
     }
@@ -559,7 +565,8 @@ private slots:
     {
 #ifdef Q_OS_LINUX
         QFETCH(QString, kind);
-        const QString fifo = m_dir.filePath(QStringLiteral("pipe-%1.pvl").arg(QTest::currentDataTag()));
+        const QString fifo =
+            m_dir.filePath(QStringLiteral("pipe-%1.pvl").arg(QTest::currentDataTag()));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QString path = fifo;
         if (kind == "link to fifo") {
@@ -574,7 +581,8 @@ private slots:
             QVERIFY(line.isEmpty());
         // A link to a regular file is read as the file.
         const QString real = writeBytes("real.pvl", "T\r\na\r\n");
-        QVERIFY(QFile::link(real, m_dir.filePath("real-link.pvl")) || QFile::exists(m_dir.filePath("real-link.pvl")));
+        QVERIFY(QFile::link(real, m_dir.filePath("real-link.pvl")) ||
+                QFile::exists(m_dir.filePath("real-link.pvl")));
         QCOMPARE(readExercise(m_dir.filePath("real-link.pvl")).lines[1], QStringLiteral("a"));
 #else
         QSKIP("needs FIFOs");
@@ -620,8 +628,8 @@ private slots:
         QByteArray line;
         for (qint64 i = 0; i < length; ++i)
             line += char('a' + i % 26);
-        const ExerciseRead read =
-            readExercise(writeBytes("long.pvl", "T\r\n" + line + terminator + "curta" + terminator));
+        const ExerciseRead read = readExercise(
+            writeBytes("long.pvl", "T\r\n" + line + terminator + "curta" + terminator));
         QCOMPARE(read.linesRead, 3);
         QCOMPARE(read.lines[0], QStringLiteral("T"));
         QCOMPARE(read.lines[1], QString::fromLatin1(line.left(kMaxLineBytes)));
@@ -924,9 +932,12 @@ private slots:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("nameFilter");
-        QTest::newRow("pruvels") << "Pruvels (*.pvl)|*.pvl" << "Pruvels (*.pvl)";
-        QTest::newRow("pattern added") << "Pruvels|*.pvl" << "Pruvels (*.pvl)";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("pruvels") << "Pruvels (*.pvl)|*.pvl"
+                                 << "Pruvels (*.pvl)";
+        QTest::newRow("pattern added") << "Pruvels|*.pvl"
+                                       << "Pruvels (*.pvl)";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void toNameFilters()
     {

@@ -101,7 +101,8 @@ void FaultsTest::closingAsksBeforeLosingATake()
     saveExercise("Frase");
     record(1, 440, 0.5);
     QVERIFY(!w->close());
-    QCOMPARE(questions, QStringList{"L'últim enregistrament no s'ha desat.\n\nVols sortir igualment?"});
+    QCOMPARE(questions,
+             QStringList{"L'últim enregistrament no s'ha desat.\n\nVols sortir igualment?"});
     QTest::mouseClick(w->Command4, Qt::LeftButton);
     QVERIFY(w->close());
     QCOMPARE(questions.size(), 1);

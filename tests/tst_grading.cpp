@@ -6,7 +6,8 @@
 
 using namespace pruvel;
 
-namespace {
+namespace
+{
 
 struct Band {
     int firstHelp;
@@ -17,17 +18,17 @@ struct Band {
 // The grade for each range of help counts, as the teacher's table gives it.
 const std::vector<Band> &bandsForOneSentence()
 {
-    static const std::vector<Band> bands{
-        {0, 1, 10},   {2, 4, -1},   {5, 6, 9},    {7, 8, 8},    {9, 10, 7},  {11, 12, 6},
-        {13, 15, 5},  {16, 18, 4},  {19, 21, 3},  {22, 24, 2},  {25, 27, 1}, {28, 40, 0}};
+    static const std::vector<Band> bands{{0, 1, 10},  {2, 4, -1},  {5, 6, 9},   {7, 8, 8},
+                                         {9, 10, 7},  {11, 12, 6}, {13, 15, 5}, {16, 18, 4},
+                                         {19, 21, 3}, {22, 24, 2}, {25, 27, 1}, {28, 40, 0}};
     return bands;
 }
 
 const std::vector<Band> &bandsForTenSentences()
 {
-    static const std::vector<Band> bands{
-        {0, 19, 10},  {20, 22, -1}, {23, 24, 9},  {25, 26, 8},  {27, 28, 7}, {29, 30, 6},
-        {31, 33, 5},  {34, 36, 4},  {37, 39, 3},  {40, 42, 2},  {43, 45, 1}, {46, 60, 0}};
+    static const std::vector<Band> bands{{0, 19, 10}, {20, 22, -1}, {23, 24, 9}, {25, 26, 8},
+                                         {27, 28, 7}, {29, 30, 6},  {31, 33, 5}, {34, 36, 4},
+                                         {37, 39, 3}, {40, 42, 2},  {43, 45, 1}, {46, 60, 0}};
     return bands;
 }
 
@@ -37,7 +38,7 @@ class TestGrading : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void answerMatches_data()
     {
         QTest::addColumn<QString>("answer");
@@ -49,16 +50,16 @@ private slots:
             << QString::fromUtf8("L'àvia té un col·lega.")
             << QString::fromUtf8("L'àvia té un col·lega.") << true;
         QTest::newRow("case") << QString::fromUtf8("el gat és a la teulada.") << sentence << false;
-        QTest::newRow("missing accent") << QString::fromUtf8("El gat es a la teulada.") << sentence
-                                        << false;
-        QTest::newRow("wrong accent") << QString::fromUtf8("El gat ès a la teulada.") << sentence
-                                      << false;
+        QTest::newRow("missing accent")
+            << QString::fromUtf8("El gat es a la teulada.") << sentence << false;
+        QTest::newRow("wrong accent")
+            << QString::fromUtf8("El gat ès a la teulada.") << sentence << false;
         QTest::newRow("leading space") << " " + sentence << sentence << false;
         QTest::newRow("trailing space") << sentence + " " << sentence << false;
-        QTest::newRow("doubled space") << QString::fromUtf8("El gat  és a la teulada.") << sentence
-                                       << false;
-        QTest::newRow("no full stop") << QString::fromUtf8("El gat és a la teulada") << sentence
-                                      << false;
+        QTest::newRow("doubled space")
+            << QString::fromUtf8("El gat  és a la teulada.") << sentence << false;
+        QTest::newRow("no full stop")
+            << QString::fromUtf8("El gat és a la teulada") << sentence << false;
         QTest::newRow("empty answer") << QString() << sentence << false;
         QTest::newRow("empty sentence, empty answer") << QString() << QString() << false;
         QTest::newRow("empty sentence, null vs empty") << QString("") << QString() << false;
@@ -96,8 +97,8 @@ private slots:
         QTest::addColumn<int>("helps");
         QTest::addColumn<int>("previous");
         QTest::addColumn<int>("expected");
-        const std::pair<int, const std::vector<Band> *> tables[] = {
-            {1, &bandsForOneSentence()}, {10, &bandsForTenSentences()}};
+        const std::pair<int, const std::vector<Band> *> tables[] = {{1, &bandsForOneSentence()},
+                                                                    {10, &bandsForTenSentences()}};
         for (const auto &[sentences, bands] : tables) {
             for (int previous : {10, 3}) {
                 for (const Band &band : *bands) {

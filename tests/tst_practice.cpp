@@ -6,7 +6,8 @@
 
 using namespace pruvel;
 
-namespace {
+namespace
+{
 
 const QString kPath = QStringLiteral("/aula/ocells.pvl");
 
@@ -56,7 +57,7 @@ class TestPractice : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void opening()
     {
         Practice p;

@@ -15,7 +15,6 @@ using namespace pruvel;
 using namespace soundtest;
 using State = WaveAudioDevice::State;
 
-
 class TestRealSound : public QObject
 {
     Q_OBJECT

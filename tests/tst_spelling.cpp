@@ -9,7 +9,8 @@
 
 using namespace pruvel;
 
-namespace {
+namespace
+{
 
 // The unknown words of a text, by their texts.
 QStringList unknownTexts(SpellChecker &checker, const QString &text)
@@ -44,7 +45,7 @@ class TestSpelling : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void catalan_data()
     {
         QTest::addColumn<QString>("text");

@@ -25,7 +25,8 @@
 using namespace testing;
 using pruvel::Form1;
 
-namespace {
+namespace
+{
 
 constexpr int kEventsPerSeed = 3000;
 
@@ -41,13 +42,13 @@ class StressTest : public QObject, private WindowFixture
 {
     Q_OBJECT
 
-private:
+  private:
     std::mt19937 rng;
     QStringList messages;
-    QString lastAnswer;      // to the window's last question
-    QStringList exercises;   // what the open dialog may be answered with
-    QString dialogFile;      // the dialog's name: the last path confirmed to it
-    int attemptAjudes = 0;   // counters seen so far in this attempt
+    QString lastAnswer;    // to the window's last question
+    QStringList exercises; // what the open dialog may be answered with
+    QString dialogFile;    // the dialog's name: the last path confirmed to it
+    int attemptAjudes = 0; // counters seen so far in this attempt
     int attemptEncerts = 0;
     qsizetype opensSeen = 0; // openings so far; each starts a new attempt
     bool justOpened = false; // by the reset event, so nothing has happened since
@@ -128,7 +129,7 @@ private:
     void label4Event();
     void fullTextEvent();
 
-private slots:
+  private slots:
     void init()
     {
         setUp();
@@ -157,9 +158,10 @@ private slots:
 
 void StressTest::writeFixtures()
 {
-    const QByteArray animals = exerciseBytes(
-        {"Els animals", "El gat dorm.", "La vaca menja herba.", "", QString::fromUtf8("Això és un gos."),
-         "", "", QString::fromUtf8("L'ocell canta al matí"), "", "", QString::fromUtf8("Què fas, Pere?")});
+    const QByteArray animals = exerciseBytes({"Els animals", "El gat dorm.", "La vaca menja herba.",
+                                              "", QString::fromUtf8("Això és un gos."), "", "",
+                                              QString::fromUtf8("L'ocell canta al matí"), "", "",
+                                              QString::fromUtf8("Què fas, Pere?")});
     writeBytes(file("animals.pvl"), animals);
     writeBytes(file("ple.pvl"), exerciseBytes({"Ple", "u", "dos", "tres", "quatre", "cinc", "sis",
                                                "set", "vuit", "nou", "deu"}));
@@ -171,8 +173,8 @@ void StressTest::writeFixtures()
     odd += " abans\r\ndespr\xe9s \r\n\x81\x8d\r\n\t\r\n";
     odd += QByteArray(300, 'z') + "\r\n\x80 \xb7 \xe7\r\n";
     writeBytes(file("estrany.pvl"), odd);
-    exercises = QStringList{"animals.pvl", "ple.pvl", "curt.pvl", "buit.pvl", "cr.pvl",
-                            "lf.pvl", "estrany.pvl", "falta.pvl", "desat0.pvl", "desat1.pvl"};
+    exercises = QStringList{"animals.pvl", "ple.pvl",     "curt.pvl",  "buit.pvl",   "cr.pvl",
+                            "lf.pvl",      "estrany.pvl", "falta.pvl", "desat0.pvl", "desat1.pvl"};
     writeSounds();
 }
 

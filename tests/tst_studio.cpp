@@ -12,7 +12,8 @@
 using namespace testing;
 using namespace soundtest;
 
-namespace {
+namespace
+{
 
 std::vector<float> silence(int rate, double seconds)
 {
@@ -30,7 +31,7 @@ class StudioTest : public QObject, private RecordingFixture
 {
     Q_OBJECT
 
-private:
+  private:
     QString status() const { return w->recordingStatus->text(); }
     // The microphone hears the sound, and the device takes it in as its stream's wake-up would.
     void say(const std::vector<float> &sound)
@@ -59,7 +60,7 @@ private:
         return names;
     }
 
-private slots:
+  private slots:
     void init()
     {
         setUpRecording();
@@ -236,13 +237,11 @@ private slots:
         QTest::mouseClick(w->Command3, Qt::LeftButton);
         QVERIFY(!QFile::exists(file("ex1.wav")));
         QCOMPARE(trashed().size(), 2);
-        QCOMPARE(status(),
-                 QString::fromUtf8("L'enregistrament de la frase 1 és a la paperera."));
+        QCOMPARE(status(), QString::fromUtf8("L'enregistrament de la frase 1 és a la paperera."));
         QTest::mouseClick(transport("recordButton"), Qt::LeftButton);
         QCOMPARE(status(), QString::fromUtf8("Prem el botó d'escoltar de la frase 1 per "
                                              "tornar-la a enregistrar."));
-        QCOMPARE(listen(*w, 1)->accessibleDescription(),
-                 QString("Frase 1 sense enregistrament"));
+        QCOMPARE(listen(*w, 1)->accessibleDescription(), QString("Frase 1 sense enregistrament"));
         bool found = false;
         for (const QString &name : trashed())
             found = found || readBytes(file("share/Trash/files/" + name)) == second;
@@ -291,8 +290,8 @@ private slots:
 
     void listenButtonsShowWhichSentencesHaveARecording()
     {
-        writeBytes(file("ex.pvl"), exerciseBytes({"T", "u", "dos", "tres", "", "", "", "", "",
-                                                  "", ""}));
+        writeBytes(file("ex.pvl"),
+                   exerciseBytes({"T", "u", "dos", "tres", "", "", "", "", "", "", ""}));
         QVERIFY(writeTone(file("ex2.wav"), 0.5));
         // A file with nothing in it is no recording.
         writeBytes(file("ex3.wav"), {});
@@ -321,8 +320,8 @@ private slots:
         chooser->confirm(file("ex.pvl"));
         QTest::mouseClick(w->Command2, Qt::LeftButton);
         // Saved as typed.
-        QVERIFY(readBytes(file("ex.pvl")).startsWith(exerciseBytes({"", "Hola ", "", "",
-                                                                     QString::fromUtf8(" Adéu")})));
+        QVERIFY(readBytes(file("ex.pvl"))
+                    .startsWith(exerciseBytes({"", "Hola ", "", "", QString::fromUtf8(" Adéu")})));
         QCOMPARE(status(), QString::fromUtf8("Les frases 1 i 4 tenen un espai al començament o "
                                              "al final."));
         // Nothing to tell when no sentence has one.

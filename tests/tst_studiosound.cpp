@@ -18,14 +18,14 @@ class StudioSoundTest : public QObject, private WindowFixture
 {
     Q_OBJECT
 
-private:
+  private:
     QAbstractButton *transport(const char *name) const
     {
         return w->MMControl1->findChild<QAbstractButton *>(QString::fromLatin1(name));
     }
     State deviceState() const { return w->MMControl1->device()->state(); }
 
-private slots:
+  private slots:
     void initTestCase() { requireSoundServer(); }
     void init() { setUp(); }
     void cleanup() { tearDown(); }

@@ -15,7 +15,8 @@ using Event = RecordingFacts::Event;
 
 Q_DECLARE_METATYPE(RecordingFacts)
 
-namespace {
+namespace
+{
 
 constexpr int kRate = 44100;
 

@@ -8,7 +8,7 @@ class TestTeacher : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void isAccessCode_data()
     {
         QTest::addColumn<QString>("text");

@@ -12,7 +12,8 @@ using namespace testing;
 using pruvel::LineMarks;
 using pruvel::TextRange;
 
-namespace {
+namespace
+{
 
 // The marks' texts: "word" for a misspelling, then "[  ]" for each stretch a pupil could hardly
 // type back.
@@ -62,7 +63,7 @@ class TeacherMarksTest : public QObject, private WindowFixture
         QTest::keyClicks(w->codi, "tutor");
     }
 
-private slots:
+  private slots:
     void init() { setUp(); }
     void cleanup()
     {

@@ -29,9 +29,9 @@ using pruvel::Form1;
 class UrlCatcher : public QObject
 {
     Q_OBJECT
-public:
+  public:
     QList<QUrl> opened;
-public slots:
+  public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
@@ -39,7 +39,7 @@ class TeacherModeTest : public QObject, private WindowFixture
 {
     Q_OBJECT
 
-private:
+  private:
     QStringList messages;
 
     // The three recording controls are always shown or hidden together.
@@ -63,7 +63,7 @@ private:
         QTest::mouseClick(w->Command2, Qt::LeftButton);
     }
 
-private slots:
+  private slots:
     void init()
     {
         setUp();
@@ -250,11 +250,14 @@ void TeacherModeTest::failedSaveKeepsEverything_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("folder path runs through a file")
-        << "through-file" << "no s'ha trobat el fitxer o la carpeta";
-    QTest::newRow("target is a folder") << "folder" << "el nom és el d'una carpeta";
-    QTest::newRow("read-only file system") << "read-only" << "la carpeta és només de lectura";
-    QTest::newRow("target is a fifo") << "fifo" << "el nom no és el d'un fitxer corrent";
+    QTest::newRow("folder path runs through a file") << "through-file"
+                                                     << "no s'ha trobat el fitxer o la carpeta";
+    QTest::newRow("target is a folder") << "folder"
+                                        << "el nom és el d'una carpeta";
+    QTest::newRow("read-only file system") << "read-only"
+                                           << "la carpeta és només de lectura";
+    QTest::newRow("target is a fifo") << "fifo"
+                                      << "el nom no és el d'un fitxer corrent";
 }
 
 void TeacherModeTest::failedSaveKeepsEverything()
@@ -295,8 +298,8 @@ void TeacherModeTest::failedSaveKeepsEverything()
     if (how == "fifo")
         QVERIFY(!QFileInfo(target).isFile());
     // Every word of the message is Catalan, the reason included.
-    QCOMPARE(messages, QStringList{"No s'ha pogut desar el pruvel a " + target + ".\n\n(" +
-                                   reason + ")"});
+    QCOMPARE(messages,
+             QStringList{"No s'ha pogut desar el pruvel a " + target + ".\n\n(" + reason + ")"});
     QCOMPARE(w->codi->text(), QString());
     QCOMPARE(recordingControls(), Shown);
 
@@ -349,14 +352,38 @@ void TeacherModeTest::pastedLinesKeepTheFileElevenLines_data()
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("kept"); // what lands after the box's "ab"
 
-    QTest::newRow("title, keys, CR LF") << "titol" << "keys" << "Primera\r\nSegona" << "Primera";
-    QTest::newRow("title, menu, LF") << "titol" << "menu" << "Una\nDues" << "Una";
-    QTest::newRow("title, drop, CR") << "titol" << "drop" << "Un\rDos" << "Un";
-    QTest::newRow("sentence, keys, CR") << "Text1" << "keys" << "Frase\rresta" << "Frase";
-    QTest::newRow("sentence, drop, CR LF") << "Text10" << "drop" << "Deu\r\nOnze" << "Deu";
-    QTest::newRow("sentence, keys, break first") << "Text4" << "keys" << "\r\nRes" << "";
-    QTest::newRow("sentence, keys, TAB") << "Text5" << "keys" << "A\tB" << "";
-    QTest::newRow("sentence, drop, TAB") << "Text6" << "drop" << "C\tD" << "";
+    QTest::newRow("title, keys, CR LF") << "titol"
+                                        << "keys"
+                                        << "Primera\r\nSegona"
+                                        << "Primera";
+    QTest::newRow("title, menu, LF") << "titol"
+                                     << "menu"
+                                     << "Una\nDues"
+                                     << "Una";
+    QTest::newRow("title, drop, CR") << "titol"
+                                     << "drop"
+                                     << "Un\rDos"
+                                     << "Un";
+    QTest::newRow("sentence, keys, CR") << "Text1"
+                                        << "keys"
+                                        << "Frase\rresta"
+                                        << "Frase";
+    QTest::newRow("sentence, drop, CR LF") << "Text10"
+                                           << "drop"
+                                           << "Deu\r\nOnze"
+                                           << "Deu";
+    QTest::newRow("sentence, keys, break first") << "Text4"
+                                                 << "keys"
+                                                 << "\r\nRes"
+                                                 << "";
+    QTest::newRow("sentence, keys, TAB") << "Text5"
+                                         << "keys"
+                                         << "A\tB"
+                                         << "";
+    QTest::newRow("sentence, drop, TAB") << "Text6"
+                                         << "drop"
+                                         << "C\tD"
+                                         << "";
 }
 
 void TeacherModeTest::pastedLinesKeepTheFileElevenLines()
@@ -643,8 +670,8 @@ void TeacherModeTest::fullText_data()
 
     const QString lf = "\n\r";
     QTest::newRow("full") << exerciseBytes({"T", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j"})
-                          << " T" + lf + lf + "a" + lf + "b" + lf + "c" + lf + "d" + lf + "e" +
-                                 lf + "f" + lf + "g" + lf + "h" + lf + "i" + lf + "j";
+                          << " T" + lf + lf + "a" + lf + "b" + lf + "c" + lf + "d" + lf + "e" + lf +
+                                 "f" + lf + "g" + lf + "h" + lf + "i" + lf + "j";
     QTest::newRow("empty sentences")
         << exerciseBytes({"T", "a", "", "", "", "", "", "", "", "", "j"})
         << " T" + lf + lf + "a" + lf + lf + lf + lf + lf + lf + lf + lf + lf + "j";

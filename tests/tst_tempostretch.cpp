@@ -12,7 +12,8 @@
 
 using pruvel::TempoStretch;
 
-namespace {
+namespace
+{
 
 // Everything that comes out, fed in blocks as the device reads a file.
 std::vector<float> stretch(TempoStretch &s, const std::vector<float> &in, int channels)
@@ -50,7 +51,7 @@ class TempoStretchTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void slowerSamePitch_data()
     {
         QTest::addColumn<int>("rate");

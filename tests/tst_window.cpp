@@ -27,7 +27,7 @@ class WindowTest : public QObject, private WindowFixture
 {
     Q_OBJECT
 
-private:
+  private:
     QStringList visibleBoxes() const
     {
         QStringList names;
@@ -37,7 +37,7 @@ private:
         return names;
     }
 
-private slots:
+  private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
 
@@ -196,16 +196,21 @@ void WindowTest::stackingAndFocus()
     QStringList expected;
     for (int n = 1; n <= 10; ++n)
         expected << QString("Text%1").arg(n);
-    expected << "Command1" << "Command2" << "titol" << "codi";
+    expected << "Command1"
+             << "Command2"
+             << "titol"
+             << "codi";
     // The multimedia control's buttons come between the code box and the first listen button.
-    for (const char *transport : {"prevButton", "nextButton", "playButton", "pauseButton",
-                                  "backButton", "stepButton", "stopButton", "recordButton",
-                                  "ejectButton"})
+    for (const char *transport :
+         {"prevButton", "nextButton", "playButton", "pauseButton", "backButton", "stepButton",
+          "stopButton", "recordButton", "ejectButton"})
         expected << transport;
-    expected << "wav1" << "Command4";
+    expected << "wav1"
+             << "Command4";
     for (int n = 2; n <= 10; ++n)
         expected << QString("wav%1").arg(n);
-    expected << "Command3" << "Command5";
+    expected << "Command3"
+             << "Command5";
     QCOMPARE(order, expected);
 }
 
@@ -226,17 +231,28 @@ void WindowTest::accessibleNames_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("wav1") << "wav1" << "Escolta la frase 1";
-    QTest::newRow("wav8") << "wav8" << "Escolta la frase 8";
-    QTest::newRow("Text3") << "Text3" << "Frase 3";
-    QTest::newRow("Command1") << "Command1" << "Comença un pruvel";
-    QTest::newRow("Command2") << "Command2" << "Desa el pruvel";
-    QTest::newRow("Command3") << "Command3" << "Esborra l'enregistrament";
-    QTest::newRow("Command4") << "Command4" << "Desa l'enregistrament";
-    QTest::newRow("codi") << "codi" << "Codi";
-    QTest::newRow("titol") << "titol" << "Títol";
-    QTest::newRow("Picture3") << "Picture3" << "Valoració";
-    QTest::newRow("Label4") << "Label4" << "Amaga els controls d'enregistrament";
+    QTest::newRow("wav1") << "wav1"
+                          << "Escolta la frase 1";
+    QTest::newRow("wav8") << "wav8"
+                          << "Escolta la frase 8";
+    QTest::newRow("Text3") << "Text3"
+                           << "Frase 3";
+    QTest::newRow("Command1") << "Command1"
+                              << "Comença un pruvel";
+    QTest::newRow("Command2") << "Command2"
+                              << "Desa el pruvel";
+    QTest::newRow("Command3") << "Command3"
+                              << "Esborra l'enregistrament";
+    QTest::newRow("Command4") << "Command4"
+                              << "Desa l'enregistrament";
+    QTest::newRow("codi") << "codi"
+                          << "Codi";
+    QTest::newRow("titol") << "titol"
+                           << "Títol";
+    QTest::newRow("Picture3") << "Picture3"
+                              << "Valoració";
+    QTest::newRow("Label4") << "Label4"
+                            << "Amaga els controls d'enregistrament";
 }
 
 void WindowTest::accessibleNames()
@@ -608,7 +624,8 @@ void WindowTest::feedbackAtCompletion_data()
     QTest::addColumn<QString>("sentence");
 
     // Two sentences: 2n = 4.
-    QTest::newRow("10") << 0 << "10" << "Molt bé ho has fet has gaire bé perfecte, segueix així.";
+    QTest::newRow("10") << 0 << "10"
+                        << "Molt bé ho has fet has gaire bé perfecte, segueix així.";
     QTest::newRow("8") << 9 << "8"
                        << "Està força bé, encara que ha hagut alguna frase que ta costat una mica.";
     QTest::newRow("6") << 13 << "6"

@@ -95,10 +95,10 @@ void WindowSoundTest::eachListenButtonPlaysItsSentence()
 {
     // Recordings as different recorders have written them over the years.
     const std::array<int, 10> formats{
-        SF_FORMAT_WAV | SF_FORMAT_PCM_U8,  SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-        SF_FORMAT_WAV | SF_FORMAT_PCM_24,  SF_FORMAT_WAV | SF_FORMAT_PCM_32,
-        SF_FORMAT_WAV | SF_FORMAT_FLOAT,   SF_FORMAT_WAV | SF_FORMAT_ALAW,
-        SF_FORMAT_WAV | SF_FORMAT_ULAW,    SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM,
+        SF_FORMAT_WAV | SF_FORMAT_PCM_U8,   SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+        SF_FORMAT_WAV | SF_FORMAT_PCM_24,   SF_FORMAT_WAV | SF_FORMAT_PCM_32,
+        SF_FORMAT_WAV | SF_FORMAT_FLOAT,    SF_FORMAT_WAV | SF_FORMAT_ALAW,
+        SF_FORMAT_WAV | SF_FORMAT_ULAW,     SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM,
         SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, SF_FORMAT_WAV | SF_FORMAT_PCM_16};
     for (int n = 1; n <= 10; ++n) {
         const int rate = n == 1 ? 11025 : 22050;
@@ -182,8 +182,7 @@ bool pulseScript(const char *script)
     const QString dir = QFileInfo(qEnvironmentVariable("XDG_RUNTIME_DIR")).path();
     QProcess p;
     p.start(QStringLiteral(PRUVEL_PULSE_SCRIPTS "/") + QLatin1String(script), {dir});
-    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
+    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 } // namespace

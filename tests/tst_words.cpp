@@ -6,7 +6,8 @@
 
 using namespace pruvel;
 
-namespace {
+namespace
+{
 
 // The tokens as their texts, and their kinds as one letter each: w word, p punctuation,
 // b blank.
@@ -56,7 +57,7 @@ class TestWords : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void tokenize_data()
     {
         QTest::addColumn<QString>("text");

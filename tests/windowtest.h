@@ -18,7 +18,8 @@
 #include <memory>
 #include <optional>
 
-namespace testing {
+namespace testing
+{
 
 inline void writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -47,7 +48,7 @@ inline QByteArray exerciseBytes(const QStringList &lines, const char *eol = "\r\
 // Answers the window's file dialog from a queue: a path confirms, nothing cancels.
 class ScriptedChooser
 {
-public:
+  public:
     explicit ScriptedChooser(pruvel::Form1 &w)
     {
         w.CMDialog1.setChooser([this](const pruvel::FileDialog::Request &request) {
@@ -85,8 +86,7 @@ inline void typeText(QWidget *widget, const QString &text)
         if (c.unicode() < 0x80)
             QTest::keyClick(widget, c.toLatin1());
         else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c),
-                                Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
 
@@ -94,7 +94,7 @@ inline void typeText(QWidget *widget, const QString &text)
 // permissions would not stop a write; a full or read-only mount does.
 class ScratchMount
 {
-public:
+  public:
     explicit ScratchMount(const QString &path, const QString &size = "1m") : m_path(path)
     {
         QDir().mkpath(path);
@@ -121,7 +121,7 @@ public:
         }
     }
 
-private:
+  private:
     static bool run(const QStringList &command)
     {
         QProcess p;
