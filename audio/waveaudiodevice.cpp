@@ -204,14 +204,13 @@ void WaveAudioDevice::feedStretched()
     const qint64 before = m_length;
     // Small blocks: the stretch lets sound out only after it has seen a little of it, and the
     // window never waits for a large decode.
-    constexpr qint64 block = 4096;
     for (;;) {
         const qint64 room = m_out->framesFree();
         if (room <= 0)
             break;
         if (m_stretched.empty() && m_stretch.ready() == 0) {
             if (m_fed < m_length) {
-                const qint64 got = readBlock(std::min(block, m_length - m_fed));
+                const qint64 got = readBlock(std::min(kBlock, m_length - m_fed));
                 if (got > 0) {
                     m_stretch.put(m_block.data(), got);
                     m_fed += got;
@@ -225,7 +224,7 @@ void WaveAudioDevice::feedStretched()
             continue;
         }
         if (m_stretched.empty()) {
-            m_stretched.resize(size_t(std::min(block, m_stretch.ready()) * m_channels));
+            m_stretched.resize(size_t(std::min(kBlock, m_stretch.ready()) * m_channels));
             const qint64 got =
                 m_stretch.take(m_stretched.data(), qint64(m_stretched.size()) / m_channels);
             m_stretched.resize(size_t(got * m_channels));

@@ -79,8 +79,8 @@ class WaveAudioDevice : public QObject
     bool seek(qint64 frame);
     bool stepBy(qint64 milliseconds);
 
-    // Connects to the sound server and clears what earlier runs left, in the background; the
-    // control calls it once its window has been painted, so start-up never pays for it.
+    // Connects to the sound server in the background; the control calls it once its window
+    // has been painted, so start-up never pays for it.
     void prepare();
 
     // Moves the next blocks of sound; the streams' wake-ups call it, and tests call it to step
