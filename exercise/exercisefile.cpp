@@ -66,10 +66,6 @@ class LineScanner
     qint64 m_scanned = 0;
 };
 
-} // namespace
-
-namespace
-{
 // Whether a path is inside a desktop trash: "Trash/files" in the user's data folder, or
 // ".Trash/<uid>/files" or ".Trash-<uid>/files" at the top of another disk.
 bool isInTrash(const QString &inTrash)
@@ -116,8 +112,6 @@ ExerciseRead readExercise(const QString &path)
     ExerciseRead result;
     // Only a regular file: opening a pipe waits for a writer for ever, and a device never
     // holds an exercise.
-    if (path.isEmpty())
-        return result;
     QFile file;
     if (!openRegularFile(file, path))
         return result;
