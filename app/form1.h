@@ -186,6 +186,9 @@ class Form1 : public QWidget
     RecordingFacts::Event m_recordingEvent = RecordingFacts::Event::None;
     QString m_recordingDetail;
     double m_recordingSeconds = -1;
+    // The selected sentence's file as the status last found it on disk.
+    QString m_statusPath;
+    bool m_statusFileExists = false;
     LevelMeter m_level;
     // Sound handed to the sound card but not heard yet: the meter shows it as the device's
     // position reaches it, since the card holds up to seconds of it ahead.

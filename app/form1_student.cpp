@@ -271,7 +271,12 @@ void Form1::showHelpReport()
         }
         html += QStringLiteral("</tr>");
     }
-    informe->setText(html + QStringLiteral("</table>"));
+    html += QStringLiteral("</table>");
+    // The tick asks for the report every 200 ms once the exercise is done; it changes only
+    // when the pupil takes another help.
+    if (html == informe->text())
+        return;
+    informe->setText(html);
     informe->adjustSize();
     informe->setAccessibleDescription(m_practice.helpReport());
 }

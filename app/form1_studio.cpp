@@ -215,8 +215,14 @@ void Form1::updateRecordingStatus()
     for (int n = 1; n <= 10 && !path.isEmpty(); ++n)
         if (path == sentenceSoundPath(state().fitxer, n))
             f.sentence = n;
-    f.fileExists = !path.isEmpty() && QFileInfo(path).isFile();
     const WaveAudioDevice &device = *MMControl1->device();
+    // A recording tells its length many times a second and writes to a file of its own, so the
+    // sentence's file is looked at on disk only when the sentence or the device's state changes.
+    if (device.state() != WaveAudioDevice::State::Recording || path != m_statusPath) {
+        m_statusPath = path;
+        m_statusFileExists = !path.isEmpty() && QFileInfo(path).isFile();
+    }
+    f.fileExists = m_statusFileExists;
     f.device = deviceFact(device.state());
     f.unkeptTake = device.hasUnsavedTake();
     if (device.isOpen())
