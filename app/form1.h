@@ -7,10 +7,12 @@
 #include "recordingstatus.h"
 #include "soundio.h"
 
+#include <QIcon>
 #include <QWidget>
 
 #include <array>
 #include <deque>
+
 #include <functional>
 #include <memory>
 
@@ -189,6 +191,9 @@ class Form1 : public QWidget
     // The selected sentence's file as the status last found it on disk.
     QString m_statusPath;
     bool m_statusFileExists = false;
+    // The listen buttons' two looks, drawn once.
+    QIcon m_soundIcon;
+    QIcon m_faintSoundIcon;
     LevelMeter m_level;
     // Sound handed to the sound card but not heard yet: the meter shows it as the device's
     // position reaches it, since the card holds up to seconds of it ahead.

@@ -261,14 +261,16 @@ void Form1::showLevel(const float *frames, qint64 count, int channels, int rate)
 
 void Form1::markRecordings()
 {
-    const QSize size(18, 18);
-    const QIcon sound = svgIcon(":/pictures/sound.svg", size);
-    const QIcon faint = faintIcon(sound, size);
+    if (m_soundIcon.isNull()) {
+        const QSize size(18, 18);
+        m_soundIcon = svgIcon(":/pictures/sound.svg", size);
+        m_faintSoundIcon = faintIcon(m_soundIcon, size);
+    }
     for (int n = 1; n <= 10; ++n) {
         const QString path = sentenceSoundPath(state().fitxer, n);
         const QFileInfo info(path);
         const bool recorded = !path.isEmpty() && info.isFile() && info.size() > 0;
-        wav(n)->setIcon(recorded ? sound : faint);
+        wav(n)->setIcon(recorded ? m_soundIcon : m_faintSoundIcon);
         wav(n)->setAccessibleDescription(
             recorded ? QStringLiteral("Reprodueix l'enregistrament de la frase %1").arg(n)
                      : QStringLiteral("Frase %1 sense enregistrament").arg(n));
