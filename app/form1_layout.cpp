@@ -144,8 +144,16 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     setWindowTitle("Form1");
     // Title bars and task switchers want small icons; launchers use the installed ones.
     QIcon icon;
-    for (int size : {16, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/pruvel-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 32, 48, 64}) {
+        // Decoded at build time: reading a PNG here would first look through every image
+        // format plugin, before the first paint.
+        const QString file = QStringLiteral(":/icons/pruvel-%1.png").arg(size);
+        const QPixmap ready = prerenderedPixmap(file, QSize(size, size), 1);
+        if (ready.isNull())
+            icon.addFile(file, QSize(size, size));
+        else
+            icon.addPixmap(ready);
+    }
     setWindowIcon(icon);
     resize(px(12015), px(9015));
     setAutoFillBackground(true);

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QValidator>
@@ -236,5 +237,8 @@ class FocusRing : public QWidget
 
 // An icon drawn from a vector picture at the given logical size.
 QIcon svgIcon(const QString &resource, QSize size);
+// The picture drawn at build time for this resource, size and screen scale; null when there is
+// none.
+QPixmap prerenderedPixmap(const QString &resource, QSize size, qreal scale);
 
 } // namespace pruvel

@@ -1,8 +1,10 @@
 #include "exercisefile.h"
+#include "prerendered.h"
 #include "soundname.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QProcess>
 #include <QSvgRenderer>
 #include <QtEndian>
@@ -93,6 +95,51 @@ class TestAssets : public QObject
         const QPoint spot = firstNonWhite(render(path), label, decoration);
         QVERIFY2(spot == QPoint(-1, -1),
                  qPrintable(QStringLiteral("not white at %1,%2").arg(spot.x()).arg(spot.y())));
+    }
+
+    // The first frame's pictures are drawn at build time; each must be, pixel for pixel, what
+    // drawing its resource at run time gives, so that the window looks the same either way.
+    void prerenderedPictures_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < pruvel::kPrerenderedPictureCount; ++i) {
+            const pruvel::PrerenderedPicture &p = pruvel::kPrerenderedPictures[i];
+            QTest::addRow("%s %dx%d @%d", qPrintable(QString::fromUtf16(p.resource)), p.width,
+                          p.height, p.scale)
+                << i;
+        }
+    }
+
+    void prerenderedPictures()
+    {
+        QFETCH(int, index);
+        const pruvel::PrerenderedPicture &p = pruvel::kPrerenderedPictures[index];
+        const QString resource = QString::fromUtf16(p.resource);
+        const QSize size(p.width, p.height);
+        QCOMPARE(pruvel::prerenderedPicture(resource, size, p.scale), &p);
+        const QImage table(reinterpret_cast<const uchar *>(p.pixels), p.width * p.scale,
+                           p.height * p.scale, p.width * p.scale * 4,
+                           QImage::Format_ARGB32_Premultiplied);
+        QImage drawn;
+        if (resource.endsWith(QLatin1String(".png"))) {
+            drawn = QImage(resource);
+        } else {
+            QPixmap pixmap(size * p.scale);
+            pixmap.setDevicePixelRatio(p.scale);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            QSvgRenderer(resource).render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+            painter.end();
+            drawn = pixmap.toImage();
+        }
+        drawn = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(1);
+        QCOMPARE(drawn.size(), table.size());
+        QVERIFY(qAlpha(table.pixel(table.width() / 2, table.height() / 2)) > 0);
+        QCOMPARE(drawn, table);
+        // Other scales and sizes are drawn at run time.
+        QCOMPARE(pruvel::prerenderedPicture(resource, size, 1.5), nullptr);
+        QCOMPARE(pruvel::prerenderedPicture(resource, size + QSize(1, 0), p.scale), nullptr);
     }
 
     void iconRenderings_data()
