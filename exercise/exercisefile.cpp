@@ -3,6 +3,7 @@
 #include "codepage.h"
 #include "fileerror.h"
 #include "regularfile.h"
+#include "trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,46 +67,7 @@ class LineScanner
     qint64 m_scanned = 0;
 };
 
-// Whether a path is inside a desktop trash: "Trash/files" in the user's data folder, or
-// ".Trash/<uid>/files" or ".Trash-<uid>/files" at the top of another disk.
-bool isInTrash(const QString &inTrash)
-{
-    const QDir files = QFileInfo(inTrash).absoluteDir();
-    if (files.dirName() != QLatin1String("files"))
-        return false;
-    QDir trash = files;
-    if (!trash.cdUp())
-        return false;
-    if (trash.dirName() == QLatin1String("Trash") ||
-        trash.dirName().startsWith(QLatin1String(".Trash-")))
-        return true;
-    return trash.cdUp() && trash.dirName() == QLatin1String(".Trash");
-}
 } // namespace
-
-QString moveToTrash(const QString &path)
-{
-    const QFileInfo info(path);
-    QString inTrash;
-    if (!info.isFile() || info.isSymLink() || !QFile::moveToTrash(path, &inTrash))
-        return {};
-    if (isInTrash(inTrash))
-        return inTrash;
-    // Where no trash can be made (a data folder that cannot be written), Qt 6.4 moves the
-    // file into "files" under the working folder, where nobody would look for it: it is put
-    // back, as if there were no trash.
-    takeBackFromTrash(inTrash, path);
-    return {};
-}
-
-void takeBackFromTrash(const QString &inTrash, const QString &path)
-{
-    if (!QFile::rename(inTrash, path))
-        return;
-    const QFileInfo moved(inTrash);
-    QFile::remove(moved.dir().filePath(QStringLiteral("../info/") + moved.fileName() +
-                                       QStringLiteral(".trashinfo")));
-}
 
 ExerciseRead readExercise(const QString &path)
 {

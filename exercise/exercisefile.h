@@ -1,5 +1,8 @@
 #pragma once
 
+// Saving moves the earlier version to the trash; the window uses the same trash.
+#include "trash.h"
+
 #include <QString>
 
 #include <array>
@@ -52,12 +55,5 @@ QString firstLine(const QString &text);
 // the desktop has a trash for that folder; elsewhere it is replaced.
 bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error = nullptr,
                    EarlierVersion earlier = EarlierVersion::Replace);
-
-// Moves the file to the desktop's trash and returns where it went; empty when it stays, for
-// there is nothing there, a link (whose target is what a save replaces), or no trash for it.
-QString moveToTrash(const QString &path);
-
-// Puts a file moved to the trash back in its place, with its entry in the trash's index.
-void takeBackFromTrash(const QString &inTrash, const QString &path);
 
 } // namespace pruvel

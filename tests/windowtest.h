@@ -5,6 +5,8 @@
 #include "form1.h"
 #include "widgets.h"
 
+#include "scratchmount.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -89,49 +91,6 @@ inline void typeText(QWidget *widget, const QString &text)
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
-
-// A small file system of its own that a test can fill up or turn read-only. As root, file
-// permissions would not stop a write; a full or read-only mount does.
-class ScratchMount
-{
-  public:
-    explicit ScratchMount(const QString &path, const QString &size = "1m") : m_path(path)
-    {
-        QDir().mkpath(path);
-        m_mounted = run({"mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", path});
-    }
-    ~ScratchMount()
-    {
-        if (m_mounted)
-            run({"umount", "-l", m_path});
-    }
-    bool mounted() const { return m_mounted; }
-    bool makeReadOnly() { return run({"mount", "-o", "remount,ro", m_path}); }
-    // Takes up every free byte.
-    void fill()
-    {
-        QFile filler(m_path + "/filler");
-        if (!filler.open(QIODevice::WriteOnly))
-            return;
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        const QByteArray byte(1, 'x');
-        while (filler.write(byte) == 1 && filler.flush()) {
-        }
-    }
-
-  private:
-    static bool run(const QStringList &command)
-    {
-        QProcess p;
-        p.start(command.first(), command.mid(1));
-        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&
-               p.exitCode() == 0;
-    }
-    QString m_path;
-    bool m_mounted = false;
-};
 
 // A fresh window for each test, with a scripted file dialog and a folder of its own.
 struct WindowFixture {
