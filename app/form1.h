@@ -203,6 +203,8 @@ class Form1 : public QWidget
     QTimer *m_keyTimer = nullptr;
     // The box whose peek is under way, 0 when none.
     int m_peekBox = 0;
+    // The title box is being set from the file: what an odd file holds is shown as it is.
+    bool m_titleFromFile = false;
     // Misspellings and untypable blanks in the title and sentences, shown in teacher mode.
     TeacherMarks *m_teacherMarks = nullptr;
     // The words to revise in each answer box, shown by a word check until the next change.

@@ -42,7 +42,7 @@ void Form1::connectHandlers()
     connect(Picture4, &PictureBox::mouseMoved, this, &Form1::Picture4_MouseMove);
     connect(titol, &QLineEdit::textChanged, this, [this](const QString &typed) {
         // Text that came past the validator (a screen reader's edit) keeps what a line holds.
-        if (!fitsExerciseLine(typed))
+        if (!m_titleFromFile && !fitsExerciseLine(typed))
             titol->setText(cleanExerciseLine(typed));
     });
 }
@@ -180,7 +180,10 @@ void Form1::carga()
 
     // Lines that cannot be read are empty, so an exercise never mixes with the one before.
     const ExerciseRead read = readExercise(path);
+    // The title as the file holds it, even from an odd file.
+    m_titleFromFile = true;
     titol->setText(read.lines[0]);
+    m_titleFromFile = false;
     const std::array<bool, kSentences> rows = m_practice.open(path, read.lines);
     for (int n = 1; n <= 10; ++n) {
         if (!rows[n - 1]) {

@@ -55,7 +55,8 @@ BoxChange Practice::textChanged(int n, const QString &text)
     BoxChange change;
     if (!valid(n))
         return change;
-    if (!fitsExerciseLine(text)) {
+    // The peek of a sentence read from an odd file is shown as it is.
+    if (!fitsExerciseLine(text) && text != peekText(m_state.frase[n - 1])) {
         change.cleaned = cleanExerciseLine(text);
         return change;
     }

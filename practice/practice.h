@@ -33,7 +33,8 @@ struct BoxChange {
     bool clearMarks = false; // the word check's marks on the box go
     QString description;     // the box's new accessible description; empty leaves it
     // The text came past the box's validator (a screen reader's edit) with what a line of the
-    // file cannot hold: the box is to hold this instead, and nothing else was done.
+    // file cannot hold: the box is to hold this instead, and nothing else was done. The peek
+    // text, the window's own, is never cleaned.
     std::optional<QString> cleaned;
 };
 

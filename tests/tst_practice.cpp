@@ -365,6 +365,11 @@ class TestPractice : public QObject
         QCOMPARE(p.state().encerts, 0);
         QVERIFY(p.textChanged(4, cleaned).lock);
         QVERIFY(!p.textChanged(4, QStringLiteral("Dona")).cleaned);
+        // The peek of a sentence from an odd file is the window's own text: shown as it is.
+        ExerciseLines odd = lines();
+        odd[1] = text;
+        p.open(kPath, odd);
+        QVERIFY(!p.textChanged(1, p.peek(1)).cleaned);
     }
 
     // A held key is one press: X11 sends its repeats as a release and a press with one
