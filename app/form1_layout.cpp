@@ -413,6 +413,7 @@ namespace
 // nothing of this program outlives a run, so that file lives in a folder of the run's own.
 void keepDialogHistoryForTheRun()
 {
+    // Made the first time a dialog shows, so that a run without one makes no folder.
     static const QTemporaryDir runOnly(QDir::tempPath() + QStringLiteral("/pruvel-XXXXXX"));
     // Where no folder can be made, a path that can never be created: nothing is written.
     const QString path =
@@ -425,8 +426,8 @@ void keepDialogHistoryForTheRun()
 
 void Form1::useSystemFileDialog()
 {
-    keepDialogHistoryForTheRun();
     CMDialog1.setChooser([this](const FileDialog::Request &request) -> std::optional<QString> {
+        keepDialogHistoryForTheRun();
         QFileDialog dialog(this);
         setUpFileDialog(dialog, request);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
