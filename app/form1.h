@@ -201,8 +201,9 @@ class Form1 : public QWidget
     // Which of the pupil's keys are down; a release waits on m_keyTimer for a repeat's press.
     HeldKeys m_keys;
     QTimer *m_keyTimer = nullptr;
-    // The box whose peek is under way, 0 when none.
+    // The box whose peek is under way, 0 when none, and whether F2 began it.
     int m_peekBox = 0;
+    bool m_peekByKey = false;
     // The title box is being set from the file: what an odd file holds is shown as it is.
     bool m_titleFromFile = false;
     // Misspellings and untypable blanks in the title and sentences, shown in teacher mode.

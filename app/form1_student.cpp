@@ -263,6 +263,7 @@ void Form1::Text_MouseDown(int n)
     if (!shown)
         return;
     m_peekBox = n;
+    m_peekByKey = false;
     text(n)->setText(*shown);
 }
 
@@ -294,6 +295,7 @@ void Form1::Text_KeyDown(int n, int key)
         break;
     case Qt::Key_F2:
         Text_MouseDown(n);
+        m_peekByKey = m_peekBox != 0;
         break;
     default:
         break;
@@ -302,8 +304,8 @@ void Form1::Text_KeyDown(int n, int key)
 
 void Form1::Text_KeyUp(int, int key)
 {
-    // Wherever F2 went up, the peek ends where it began.
-    if (key == Qt::Key_F2)
+    // Wherever F2 went up, its peek ends where it began; a mouse peek begun since goes on.
+    if (key == Qt::Key_F2 && m_peekByKey)
         endPeek();
 }
 

@@ -304,6 +304,26 @@ class AidsTest : public QObject, private WindowFixture
         QCOMPARE(w->state().encerts, 0);
     }
 
+    // A mouse peek begun while F2 was held goes on until its own release.
+    void mousePeekOutlastsF2()
+    {
+        open({"Prova", "El gat dorm.", "La vaca menja.", "", "", "", "", "", "", "", ""});
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QLineEdit *first = box(*w, 1);
+        QLineEdit *second = box(*w, 2);
+        first->setFocus();
+        QWindow *window = w->windowHandle();
+        xcbKey(window, QEvent::KeyPress, Qt::Key_F2, 1000);
+        QTest::mousePress(second, Qt::LeftButton);
+        QVERIFY(first->text().isEmpty());
+        xcbKey(window, QEvent::KeyRelease, Qt::Key_F2, 1200);
+        QTest::qWait(60);
+        QCOMPARE(second->text(), QStringLiteral("La vaca menja. "));
+        QTest::mouseRelease(second, Qt::LeftButton);
+        QVERIFY(second->text().isEmpty());
+        QCOMPARE(w->state().ajudes, 2);
+    }
+
     // Enter counts only where it can tell something: new text in the box.
     void enterChecksOnlyNewText()
     {
