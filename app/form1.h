@@ -1,7 +1,9 @@
 #pragma once
 
+#include "exercisefile.h"
 #include "exercisestate.h"
 #include "filedialog.h"
+#include "heldkeys.h"
 #include "levelmeter.h"
 #include "practice.h"
 #include "recordingstatus.h"
@@ -101,7 +103,8 @@ class Form1 : public QWidget
     void Text_MouseDown(int n);
     void Text_MouseUp(int n);
     // The pupil's keys in an answer box: Enter checks the words, F5 is the sentence's listen
-    // button, F6 listens slowly, F2 held peeks.
+    // button, F6 listens slowly, F2 held peeks. Each physical press comes once, however long the
+    // key is held; the release comes where the key went up (n is 0 when that was no answer box).
     void Text_KeyDown(int n, int key);
     void Text_KeyUp(int n, int key);
     void wav_Click(int n);
@@ -125,12 +128,25 @@ class Form1 : public QWidget
   protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // Sees the keys of every control of the window, to tell a held key from a new press, and
+    // the focus leaving the box of a peek.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     void createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundIn);
     void connectHandlers();
     void describeControls();
     void useSystemFileDialog();
+    void watchKeys();
+    // A pupil's key event on `watched`; true when it is used up here.
+    bool filterKey(QObject *watched, QKeyEvent *event);
+    void keysWentUp(const QVector<int> &keys, int n);
+    // Ends the peek under way, in the box where it began.
+    void endPeek();
+    // Gives the keyboard to the first open box after box `after` (0: from the first), going
+    // round, never to box `after` itself; false when there is none.
+    bool focusOpenBox(int after);
     void carga();
     void guarda();
     void carga1();
@@ -161,6 +177,9 @@ class Form1 : public QWidget
     // is recorded, kept or deleted.
     void dropSelectedSentence();
     void prepareFileDialog();
+    // What to ask before saving `lines` over `path`, whose sentences would be saved empty;
+    // empty when nothing is lost.
+    static QString emptiedQuestion(const QString &path, const ExerciseLines &lines);
 
     // The teacher's studio: what the recording controls tell about the selected sentence.
     void createStudio();
@@ -179,6 +198,14 @@ class Form1 : public QWidget
 
     // The rules of the attempt; the handlers ask it and show its answers.
     Practice m_practice;
+    // Which of the pupil's keys are down; a release waits on m_keyTimer for a repeat's press.
+    HeldKeys m_keys;
+    QTimer *m_keyTimer = nullptr;
+    // The box whose peek is under way, 0 when none, and whether F2 began it.
+    int m_peekBox = 0;
+    bool m_peekByKey = false;
+    // The title box is being set from the file: what an odd file holds is shown as it is.
+    bool m_titleFromFile = false;
     // Misspellings and untypable blanks in the title and sentences, shown in teacher mode.
     TeacherMarks *m_teacherMarks = nullptr;
     // The words to revise in each answer box, shown by a word check until the next change.

@@ -5,10 +5,13 @@
 #include "mmcontrol.h"
 #include "widgets.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -105,6 +108,7 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
 {
     createControls(std::move(soundOut), std::move(soundIn));
     connectHandlers();
+    watchKeys();
     m_teacherMarks = new TeacherMarks(
         QList<QLineEdit *>{titol} << QList<QLineEdit *>(Text.begin(), Text.end()), this);
     // The pupil's word checks draw on the same boxes. The two never show together: entering
@@ -410,9 +414,28 @@ void Form1::setUpFileDialog(QFileDialog &dialog, const FileDialog::Request &requ
         dialog.selectFile(QFileInfo(request.currentFile).fileName());
 }
 
+namespace
+{
+
+// Qt's file dialog keeps its history and last folder in the user's QtProject settings file;
+// nothing of this program outlives a run, so that file lives in a folder of the run's own.
+void keepDialogHistoryForTheRun()
+{
+    // Made the first time a dialog shows, so that a run without one makes no folder.
+    static const QTemporaryDir runOnly(QDir::tempPath() + QStringLiteral("/pruvel-XXXXXX"));
+    // Where no folder can be made, a path that can never be created: nothing is written.
+    const QString path =
+        runOnly.isValid() ? runOnly.path() : QStringLiteral("/dev/null/pruvel-settings");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+}
+
+} // namespace
+
 void Form1::useSystemFileDialog()
 {
     CMDialog1.setChooser([this](const FileDialog::Request &request) -> std::optional<QString> {
+        keepDialogHistoryForTheRun();
         QFileDialog dialog(this);
         setUpFileDialog(dialog, request);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -6,9 +6,13 @@
 #include "widgets.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
+#include <utility>
 
 namespace pruvel
 {
@@ -19,8 +23,6 @@ void Form1::connectHandlers()
         connect(text(n), &QLineEdit::textChanged, this, [this, n] { Text_Change(n); });
         connect(text(n), &AnswerBox::mouseDown, this, [this, n] { Text_MouseDown(n); });
         connect(text(n), &AnswerBox::mouseUp, this, [this, n] { Text_MouseUp(n); });
-        connect(text(n), &AnswerBox::keyDown, this, [this, n](int key) { Text_KeyDown(n, key); });
-        connect(text(n), &AnswerBox::keyUp, this, [this, n](int key) { Text_KeyUp(n, key); });
         connect(wav(n), &QPushButton::clicked, this, [this, n] { wav_Click(n); });
     }
     for (QLineEdit *box : Text)
@@ -38,6 +40,86 @@ void Form1::connectHandlers()
     connect(Picture3, &PictureBox::clicked, this, &Form1::Picture3_Click);
     connect(Picture4, &PictureBox::clicked, this, &Form1::Picture4_Click);
     connect(Picture4, &PictureBox::mouseMoved, this, &Form1::Picture4_MouseMove);
+    connect(titol, &QLineEdit::textChanged, this, [this](const QString &typed) {
+        // Text that came past the validator (a screen reader's edit) keeps what a line holds.
+        if (!m_titleFromFile && !fitsExerciseLine(typed))
+            titol->setText(cleanExerciseLine(typed));
+    });
+}
+
+void Form1::watchKeys()
+{
+    // A key goes to whichever control has the keyboard, so a key held while the focus moves
+    // goes up elsewhere than it went down: every control that can take the keyboard is watched.
+    for (QWidget *control : findChildren<QWidget *>()) {
+        if (control->focusPolicy() != Qt::NoFocus)
+            control->installEventFilter(this);
+    }
+    // The window itself has the keys when no control does (after the last box locks).
+    installEventFilter(this);
+    // A release waits this long for the press of its repeat, which X11 sends with it.
+    m_keyTimer = new QTimer(this);
+    m_keyTimer->setSingleShot(true);
+    m_keyTimer->setInterval(20);
+    connect(m_keyTimer, &QTimer::timeout, this, [this] { keysWentUp(m_keys.settle(), 0); });
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // A key that a control did not use comes to the window again: it was seen there.
+        if (watched == this && focusWidget() && focusWidget() != this)
+            return false;
+        return filterKey(watched, static_cast<QKeyEvent *>(event));
+    case QEvent::FocusOut:
+        // The peek's box loses the keyboard: the peek ends there, before another box has it.
+        if (m_peekBox != 0 && watched == text(m_peekBox))
+            endPeek();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool Form1::filterKey(QObject *watched, QKeyEvent *event)
+{
+    if (!AnswerBox::isPupilKey(event->key()))
+        return false;
+    const auto box = std::find(Text.begin(), Text.end(), watched);
+    const int n = box == Text.end() ? 0 : int(box - Text.begin()) + 1;
+    // Qt flags some repeats itself; those are never a press or a release.
+    if (event->isAutoRepeat())
+        return n != 0;
+    const HeldKeys::Step step = m_keys.feed(
+        event->key(),
+        event->type() == QEvent::KeyPress ? HeldKeys::Type::Press : HeldKeys::Type::Release,
+        event->timestamp());
+    keysWentUp(step.released, n);
+    if (step.pending)
+        m_keyTimer->start();
+    if (step.pressed && n != 0)
+        Text_KeyDown(n, event->key());
+    // Other controls keep their own use of these keys.
+    return n != 0;
+}
+
+void Form1::keysWentUp(const QVector<int> &keys, int n)
+{
+    for (int key : keys)
+        Text_KeyUp(n, key);
+}
+
+void Form1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Keys go to another window now: whatever was down here is up as far as the window knows.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        m_keyTimer->stop();
+        keysWentUp(m_keys.settle(), 0);
+        m_keys.clear();
+    }
 }
 
 void Form1::Form_Load()
@@ -98,7 +180,10 @@ void Form1::carga()
 
     // Lines that cannot be read are empty, so an exercise never mixes with the one before.
     const ExerciseRead read = readExercise(path);
+    // The title as the file holds it, even from an odd file.
+    m_titleFromFile = true;
     titol->setText(read.lines[0]);
+    m_titleFromFile = false;
     const std::array<bool, kSentences> rows = m_practice.open(path, read.lines);
     for (int n = 1; n <= 10; ++n) {
         if (!rows[n - 1]) {
@@ -107,11 +192,31 @@ void Form1::carga()
         }
     }
     markRecordings();
+    // The pupil starts typing at once.
+    focusOpenBox(0);
+}
+
+bool Form1::focusOpenBox(int after)
+{
+    for (int i = 1; i <= 10; ++i) {
+        const int n = (after + i - 1) % 10 + 1;
+        if (n != after && !text(n)->isHidden() && text(n)->isEnabled()) {
+            // Not a Tab: the caret stays where it was, with nothing selected.
+            text(n)->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Form1::Text_Change(int n)
 {
     const BoxChange change = m_practice.textChanged(n, text(n)->text());
+    if (change.cleaned) {
+        // Runs this handler again, nested, on what the box may hold.
+        text(n)->setText(*change.cleaned);
+        return;
+    }
     if (change.clearMarks) {
         m_wordMarks[n - 1]->clear();
         text(n)->setAccessibleDescription(change.description);
@@ -136,10 +241,10 @@ void Form1::openAllBoxes()
 
 void Form1::setBoxLocked(int n, bool locked)
 {
-    // Disabling the focused box would pass the focus, and the next keys, to the following
-    // box; keys typed after the lock must go nowhere. The window's focus widget counts even
-    // while another window is active.
-    if (locked && focusWidget() == text(n))
+    // Disabling the focused box would let Qt pass the focus along its tab chain; the pupil goes
+    // on with the next sentence still to do, or, with none left, the keys go nowhere. The
+    // window's focus widget counts even while another window is active.
+    if (locked && focusWidget() == text(n) && !focusOpenBox(n))
         setFocus(Qt::OtherFocusReason);
     text(n)->setEnabled(!locked);
     text(n)->setAccessibleDescription(Practice::boxDescription(n, locked));
@@ -152,12 +257,26 @@ void Form1::setBoxLocked(int n, bool locked)
 
 void Form1::Text_MouseDown(int n)
 {
-    text(n)->setText(m_practice.peek(n));
+    // One peek at a time: one under way elsewhere ends first, in its own box.
+    endPeek();
+    const std::optional<QString> shown = m_practice.press(n, text(n)->text(), isTeacherMode());
+    if (!shown)
+        return;
+    m_peekBox = n;
+    m_peekByKey = false;
+    text(n)->setText(*shown);
 }
 
-void Form1::Text_MouseUp(int n)
+void Form1::Text_MouseUp(int)
 {
-    if (Practice::emptiesAfterPeek(isTeacherMode()))
+    // The release may land on another box: the peek ends in the box where it began.
+    endPeek();
+}
+
+void Form1::endPeek()
+{
+    const int n = std::exchange(m_peekBox, 0);
+    if (n != 0 && Practice::emptiesAfterPeek(isTeacherMode()))
         text(n)->setText({});
 }
 
@@ -176,23 +295,29 @@ void Form1::Text_KeyDown(int n, int key)
         break;
     case Qt::Key_F2:
         Text_MouseDown(n);
+        m_peekByKey = m_peekBox != 0;
         break;
     default:
         break;
     }
 }
 
-void Form1::Text_KeyUp(int n, int key)
+void Form1::Text_KeyUp(int, int key)
 {
-    if (key == Qt::Key_F2)
-        Text_MouseUp(n);
+    // Wherever F2 went up, its peek ends where it began; a mouse peek begun since goes on.
+    if (key == Qt::Key_F2 && m_peekByKey)
+        endPeek();
 }
 
 void Form1::checkWords(int n)
 {
     const WordCheck check = m_practice.checkWords(n, text(n)->text(), isTeacherMode());
-    if (!check.done)
+    if (!check.done) {
+        // An empty box, or text checked already: the box says why nothing was marked.
+        if (!check.description.isEmpty())
+            text(n)->setAccessibleDescription(check.description);
         return;
+    }
     QVector<TextRange> wrong;
     QVector<int> gaps;
     for (const WordMark &mark : check.marks) {
@@ -209,6 +334,10 @@ void Form1::checkWords(int n)
 void Form1::wav_Click(int n)
 {
     listen(n, lent->isChecked());
+    // The pupil goes on typing the sentence just heard, where the caret was; a Space would
+    // otherwise play it again.
+    if (!isTeacherMode() && !text(n)->isHidden() && text(n)->isEnabled())
+        text(n)->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::listen(int n, bool slow)

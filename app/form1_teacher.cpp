@@ -71,15 +71,18 @@ void Form1::guarda()
         // Saving under another name makes that exercise the current one, which drops the
         // selected sentence and with it a recording not kept yet.
         const bool otherExercise = path != state().fitxer;
+        const QString question = emptiedQuestion(path, lines);
         QString reason;
+        bool trashed = false;
+        bool saved = false;
         if (otherExercise && !settleUnkeptTake()) {
             // Not saved: the teacher went back to the recording.
-        } else if (!holdsSentences(lines) && holdsSentences(readExercise(path).lines) &&
-                   ask(emptySaveQuestion(path), {saveAnywayAnswer(), cancelAnswer()}) !=
-                       saveAnywayAnswer()) {
+        } else if (!question.isEmpty() &&
+                   ask(question, {saveAnywayAnswer(), cancelAnswer()}) != saveAnywayAnswer()) {
             // Not saved: entering teacher mode empties the boxes, and a teacher who meant
-            // to correct only the title keeps the sentences.
-        } else if (writeExercise(path, lines, &reason, EarlierVersion::MoveToTrash)) {
+            // to correct only the title or one sentence keeps the others.
+        } else if (writeExercise(path, lines, &reason, EarlierVersion::MoveToTrash, &trashed)) {
+            saved = true;
             // Only a file that was really written becomes the current exercise, so that
             // later recordings never land beside a file that does not exist.
             if (otherExercise)
@@ -87,17 +90,36 @@ void Form1::guarda()
             m_practice.saved(path);
             markRecordings();
             // Saved as typed; a blank at either end is the teacher's to decide on.
+            QStringList status;
+            if (trashed)
+                status << earlierVersionTrashedStatus();
             const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
-            tellRecording(spaces.isEmpty() ? RecordingFacts::Event::None
+            if (!spaces.isEmpty())
+                status << spaces;
+            tellRecording(status.isEmpty() ? RecordingFacts::Event::None
                                            : RecordingFacts::Event::Message,
-                          spaces);
+                          status.join(QLatin1Char(' ')));
         } else {
-            // A later cancelled opening reads the dialog's name: never the file that failed.
-            CMDialog1.setFileName(before);
             showMessage(saveFailedMessage(path, reason));
         }
+        // A later cancelled opening reads the dialog's name: never a file that was not saved.
+        if (!saved)
+            CMDialog1.setFileName(before);
     }
     codi->setText({});
+}
+
+QString Form1::emptiedQuestion(const QString &path, const ExerciseLines &lines)
+{
+    const ExerciseLines onDisk = readExercise(path).lines;
+    QList<int> emptied;
+    for (int n = 1; n <= 10; ++n) {
+        if (!onDisk[n].isEmpty() && lines[n].isEmpty())
+            emptied << n;
+    }
+    if (emptied.isEmpty())
+        return {};
+    return holdsSentences(lines) ? emptiedSentencesQuestion(emptied) : emptySaveQuestion(path);
 }
 
 void Form1::Command4_Click()

@@ -115,25 +115,19 @@ bool AnswerBox::isPupilKey(int key)
            key == Qt::Key_F5 || key == Qt::Key_F6;
 }
 
-bool AnswerBox::reportKey(QKeyEvent *event, void (AnswerBox::*signal)(int))
-{
-    if (!isPupilKey(event->key()))
-        return false;
-    event->accept();
-    if (!event->isAutoRepeat())
-        emit(this->*signal)(event->key());
-    return true;
-}
-
 void AnswerBox::keyPressEvent(QKeyEvent *event)
 {
-    if (!reportKey(event, &AnswerBox::keyDown))
+    if (isPupilKey(event->key()))
+        event->accept();
+    else
         LineBox::keyPressEvent(event);
 }
 
 void AnswerBox::keyReleaseEvent(QKeyEvent *event)
 {
-    if (!reportKey(event, &AnswerBox::keyUp))
+    if (isPupilKey(event->key()))
+        event->accept();
+    else
         LineBox::keyReleaseEvent(event);
 }
 

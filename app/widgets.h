@@ -53,9 +53,8 @@ class LineBox : public QLineEdit
 // A one-line box that reports presses and releases of every mouse button. The right-button
 // menu is off, since it would grab the mouse and swallow the release; a middle click does
 // not paste, so that the release leaves the box exactly as the window set it.
-// The pupil's keys (Enter, F2, F5, F6) are reported instead of edited with; a held key's
-// repeats are not reported. A locked (disabled) box shows itself right: a light green field,
-// dark text and a check mark.
+// The pupil's keys (Enter, F2, F5, F6) are never edited with: the window takes them. A locked
+// (disabled) box shows itself right: a light green field, dark text and a check mark.
 class AnswerBox : public LineBox
 {
     Q_OBJECT
@@ -67,8 +66,6 @@ class AnswerBox : public LineBox
   signals:
     void mouseDown(Qt::MouseButton button);
     void mouseUp(Qt::MouseButton button);
-    void keyDown(int key);
-    void keyUp(int key);
 
   protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -78,10 +75,6 @@ class AnswerBox : public LineBox
     void keyReleaseEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-
-  private:
-    // Sends a pupil's key, not a repeat, by `signal`; false for any other key.
-    bool reportKey(QKeyEvent *event, void (AnswerBox::*signal)(int));
 };
 
 // A label that can be clicked.

@@ -109,6 +109,16 @@ bool fitsExerciseLine(const QString &text)
     return fitsWindows1252(text);
 }
 
+QString cleanExerciseLine(const QString &text)
+{
+    QString clean;
+    for (const QChar c : firstLine(text)) {
+        if (c != QLatin1Char('\t') && fitsWindows1252(QString(c)))
+            clean += c;
+    }
+    return clean;
+}
+
 QString firstLine(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -133,21 +143,24 @@ int failureErrno()
 // without commit() the new file is discarded. On failure *err is the failing call's errno.
 // With MoveToTrash the earlier version leaves only once the new one is safely written, so a
 // failed save finds it where it was.
-bool finish(QSaveFile &file, const QByteArray &bytes, EarlierVersion earlier, int *err)
+bool finish(QSaveFile &file, const QByteArray &bytes, EarlierVersion earlier, int *err,
+            bool *trashed)
 {
     errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         *err = failureErrno();
         return false;
     }
-    const QString trashed =
+    const QString inTrash =
         earlier == EarlierVersion::MoveToTrash ? moveToTrash(file.fileName()) : QString();
     errno = 0;
-    if (file.commit())
+    if (file.commit()) {
+        *trashed = !inTrash.isEmpty();
         return true;
+    }
     *err = failureErrno();
-    if (!trashed.isEmpty())
-        takeBackFromTrash(trashed, file.fileName());
+    if (!inTrash.isEmpty())
+        takeBackFromTrash(inTrash, file.fileName());
     return false;
 }
 
@@ -199,7 +212,8 @@ bool writeInPlace(const QString &path, const QByteArray &bytes, int *err)
     return false;
 }
 
-bool saveBytes(const QString &path, const QByteArray &bytes, EarlierVersion earlier, int *err)
+bool saveBytes(const QString &path, const QByteArray &bytes, EarlierVersion earlier, int *err,
+               bool *trashed)
 {
     if (QFileInfo(path).isDir()) {
         *err = EISDIR;
@@ -208,7 +222,7 @@ bool saveBytes(const QString &path, const QByteArray &bytes, EarlierVersion earl
     QSaveFile file(path);
     errno = 0;
     if (file.open(QIODevice::WriteOnly))
-        return finish(file, bytes, earlier, err);
+        return finish(file, bytes, earlier, err, trashed);
     *err = failureErrno();
     // A folder that takes no new files may still hold a file the teacher may write (a shared
     // class folder often is like that): only then is the file written in place.
@@ -220,8 +234,19 @@ bool saveBytes(const QString &path, const QByteArray &bytes, EarlierVersion earl
 } // namespace
 
 bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error,
-                   EarlierVersion earlier)
+                   EarlierVersion earlier, bool *trashed)
 {
+    bool trashedHere = false;
+    if (!trashed)
+        trashed = &trashedHere;
+    *trashed = false;
+    for (const QString &line : lines) {
+        if (!fitsExerciseLine(line)) {
+            if (error)
+                *error = unfitLineReason();
+            return false;
+        }
+    }
     // A FIFO or a device is nothing to replace, and writing into one could wait forever.
     if (isSpecialFile(path)) {
         if (error)
@@ -229,7 +254,7 @@ bool writeExercise(const QString &path, const ExerciseLines &lines, QString *err
         return false;
     }
     int err = 0;
-    const bool ok = saveBytes(path, encodeExercise(lines), earlier, &err);
+    const bool ok = saveBytes(path, encodeExercise(lines), earlier, &err, trashed);
     if (!ok && error)
         *error = fileErrorReason(err);
     return ok;

@@ -44,6 +44,10 @@ enum class EarlierVersion { Replace, MoveToTrash };
 // the ones below it; a TAB is nothing a pupil can type, since it moves the focus).
 bool fitsExerciseLine(const QString &text);
 
+// What a line keeps of text that reached a box past its validator (a screen reader's or an
+// input method's edit): its first line, without TABs and characters Windows-1252 lacks.
+QString cleanExerciseLine(const QString &text);
+
 // The text up to its first CR or LF: what a paste or drop of several lines puts in a box.
 QString firstLine(const QString &text);
 
@@ -52,8 +56,10 @@ QString firstLine(const QString &text);
 // the folder refuses new files but the file itself may be written is it written in place; if
 // that write fails, the earlier bytes are put back.
 // With MoveToTrash the old one goes to the desktop's trash once the new one is written, where
-// the desktop has a trash for that folder; elsewhere it is replaced.
+// the desktop has a trash for that folder; elsewhere it is replaced. *trashed says whether it
+// went there. A line that fitsExerciseLine() refuses is never written: the file would not read
+// back as it was saved.
 bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error = nullptr,
-                   EarlierVersion earlier = EarlierVersion::Replace);
+                   EarlierVersion earlier = EarlierVersion::Replace, bool *trashed = nullptr);
 
 } // namespace pruvel

@@ -39,4 +39,10 @@ QString specialFileReason()
     return QStringLiteral("el nom no és el d'un fitxer corrent");
 }
 
+QString unfitLineReason()
+{
+    return QStringLiteral("una línia té un salt de línia, un tabulador o un caràcter que el "
+                          "fitxer no pot desar");
+}
+
 } // namespace pruvel

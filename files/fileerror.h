@@ -15,4 +15,8 @@ QString notASoundReason();
 // The reason given when the name is that of a FIFO, a device or a socket.
 QString specialFileReason();
 
+// The reason given when a line holds a line break, a TAB or a character that Windows-1252
+// lacks, which the file could not store as it is.
+QString unfitLineReason();
+
 } // namespace pruvel

@@ -28,6 +28,7 @@ void Practice::start(bool teacherMode)
     m_state.resetCounters();
     m_helps.fill({});
     m_marked.fill(false);
+    m_checked.fill(false);
     m_feedbackClosed = false;
     // A teacher who opens an exercise with the code still in its box goes on editing it.
     m_authoring = teacherMode;
@@ -54,6 +55,12 @@ BoxChange Practice::textChanged(int n, const QString &text)
     BoxChange change;
     if (!valid(n))
         return change;
+    // The peek of a sentence read from an odd file is shown as it is.
+    if (!fitsExerciseLine(text) && text != peekText(m_state.frase[n - 1])) {
+        change.cleaned = cleanExerciseLine(text);
+        return change;
+    }
+    m_checked[n - 1] = false;
     if (m_marked[n - 1]) {
         m_marked[n - 1] = false;
         change.clearMarks = true;
@@ -74,6 +81,13 @@ QString Practice::peek(int n)
     ++m_state.ajudes;
     ++m_helps[n - 1].peeks;
     return peekText(m_state.frase[n - 1]);
+}
+
+std::optional<QString> Practice::press(int n, const QString &held, bool teacherMode)
+{
+    if (teacherMode && (!held.isEmpty() || !valid(n) || m_state.frase[n - 1].isEmpty()))
+        return std::nullopt;
+    return peek(n);
 }
 
 QString Practice::soundPath(int n) const
@@ -102,11 +116,22 @@ WordCheck Practice::checkWords(int n, const QString &answer, bool teacherMode)
     // compare with.
     if (!valid(n) || teacherMode || m_state.frase[n - 1].isEmpty())
         return check;
+    // A check of nothing, or of what was checked already, would cost a help and tell nothing.
+    if (answer.isEmpty()) {
+        check.description = nothingToCheckText();
+        return check;
+    }
+    if (m_checked[n - 1]) {
+        check.description = m_lastCheck[n - 1];
+        return check;
+    }
     check.done = true;
     check.marks = compareWords(m_state.frase[n - 1], answer);
     check.description = check.marks.isEmpty() ? boxDescription(n, false)
                                               : wordsToReviseText(int(check.marks.size()));
     m_marked[n - 1] = !check.marks.isEmpty();
+    m_checked[n - 1] = true;
+    m_lastCheck[n - 1] = check.description;
     ++m_state.ajudes;
     ++m_helps[n - 1].wordChecks;
     return check;
@@ -147,6 +172,11 @@ QString Practice::boxDescription(int n, bool locked)
     return (locked ? QStringLiteral("Frase %1: correcta")
                    : QStringLiteral("Escriu la frase %1 que has escoltat"))
         .arg(n);
+}
+
+QString Practice::nothingToCheckText()
+{
+    return QStringLiteral("Escriu la frase abans de revisar-la");
 }
 
 QString Practice::helpText(int n, const SentenceHelps &helps)

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <array>
+#include <optional>
 
 namespace pruvel
 {
@@ -31,6 +32,10 @@ struct BoxChange {
     bool lock = false;       // the box now holds its sentence: lock it and tell screen readers
     bool clearMarks = false; // the word check's marks on the box go
     QString description;     // the box's new accessible description; empty leaves it
+    // The text came past the box's validator (a screen reader's edit) with what a line of the
+    // file cannot hold: the box is to hold this instead, and nothing else was done. The peek
+    // text, the window's own, is never cleaned.
+    std::optional<QString> cleaned;
 };
 
 // What a listen asks of the window: play `path` from its beginning at `tempo`.
@@ -79,6 +84,10 @@ class Practice
     BoxChange textChanged(int n, const QString &text);
     // A press on box n: the text to show while it is held. Counts one help.
     QString peek(int n);
+    // A press on box n, which holds `held`: the text the box shows while it is held, or nothing
+    // when the box stays as it is. The pupil always peeks. The teacher's own typing is never
+    // replaced: only an empty box recalls its sentence, and only a sentence that is not empty.
+    std::optional<QString> press(int n, const QString &held, bool teacherMode);
     // The release after a peek: whether the box is emptied (not in teacher mode).
     static bool emptiesAfterPeek(bool teacherMode) { return !teacherMode; }
 
@@ -87,7 +96,9 @@ class Practice
     // A listen to sentence n, slowly or not. Counts one help and selects its sound file.
     Listen listen(int n, bool slow);
 
-    // Enter in box n, holding `answer`: marks the words to revise. Counts one help.
+    // Enter in box n, holding `answer`: marks the words to revise. Counts one help, only when
+    // the box holds text not checked since its last change; otherwise nothing is done and the
+    // description says why (an empty box) or repeats the last check's.
     WordCheck checkWords(int n, const QString &answer, bool teacherMode);
 
     // The 200 ms tick.
@@ -107,6 +118,8 @@ class Practice
 
     // The accessible description of box n, open or locked.
     static QString boxDescription(int n, bool locked);
+    // What Enter in an empty box says.
+    static QString nothingToCheckText();
     // The help report of the sentences present, one line each, as a screen reader reads it.
     QString helpReport() const;
     // One sentence's helps in words.
@@ -116,6 +129,9 @@ class Practice
     ExerciseState m_state;
     std::array<SentenceHelps, kSentences> m_helps{};
     std::array<bool, kSentences> m_marked{};
+    // The box's text was checked and has not changed since; what that check said.
+    std::array<bool, kSentences> m_checked{};
+    std::array<QString, kSentences> m_lastCheck{};
     bool m_feedbackClosed = false;
     bool m_authoring = false;
     bool m_unsavedEdits = false;

@@ -1,6 +1,7 @@
 #include "teacher.h"
 
 #include <QDir>
+#include <QStringList>
 
 namespace pruvel
 {
@@ -56,6 +57,23 @@ QString emptySaveQuestion(const QString &path)
                           "frases.\n\nSi el deses, es quedarà sense frases. "
                           "Vols desar-lo igualment?")
         .arg(QDir::toNativeSeparators(path));
+}
+
+QString emptiedSentencesQuestion(const QList<int> &numbers)
+{
+    QStringList list;
+    for (int n : numbers)
+        list << QString::number(n);
+    if (list.size() == 1)
+        return QStringLiteral("La frase %1 quedarà buida. La deso igualment?").arg(list.first());
+    const QString last = list.takeLast();
+    return QStringLiteral("Les frases %1 i %2 quedaran buides. Les deso igualment?")
+        .arg(list.join(QStringLiteral(", ")), last);
+}
+
+QString earlierVersionTrashedStatus()
+{
+    return QStringLiteral("La versió anterior del pruvel és a la paperera.");
 }
 
 QString shortNameMessage(const QString &exercisePath)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace pruvel
@@ -27,6 +28,13 @@ QString unkeptTakeQuestion(const QString &soundPath);
 // Asked before saving with every sentence box empty over a file that holds sentences; its
 // answers are saveAnywayAnswer() and cancelAnswer().
 QString emptySaveQuestion(const QString &path);
+
+// Asked before saving over a file when the sentences numbered `numbers` (in order), which the
+// file holds, would be saved empty while others are not; same answers.
+QString emptiedSentencesQuestion(const QList<int> &numbers);
+
+// The status after a save that moved the earlier version of the file to the trash.
+QString earlierVersionTrashedStatus();
 
 // Tells the teacher that an exercise name too short for its recordings to stay in its folder
 // keeps "oK" and "h" from acting.

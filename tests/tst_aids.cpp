@@ -5,10 +5,15 @@
 #include "mmcontrol.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QToolButton>
+#include <QWindow>
+
+#include <functional>
 
 using namespace testing;
 using pruvel::LineMarks;
+using pruvel::SentenceHelps;
 using pruvel::TextRange;
 
 namespace
@@ -24,6 +29,31 @@ QStringList shown(const QLineEdit *box, const LineMarks *marks)
     for (int gap : marks->gaps())
         result << QStringLiteral("^%1").arg(gap);
     return result;
+}
+
+// A key event as the X11 back end delivers it: to the window, which passes it to the control
+// with the keyboard, with the server's timestamp.
+void xcbKey(QWindow *window, QEvent::Type type, int key, ulong timestamp)
+{
+    QKeyEvent event(type, key, Qt::NoModifier);
+    event.setTimestamp(timestamp);
+    QApplication::sendEvent(window, &event);
+}
+
+// Holding a key as X11 sends it: its press, then a release and a press sharing one timestamp
+// for every repeat (30 a second, after half a second), while `during` runs after the first
+// repeat; the release at `upAt`.
+void holdKey(QWindow *window, int key, ulong downAt, ulong upAt,
+             const std::function<void()> &during = {})
+{
+    xcbKey(window, QEvent::KeyPress, key, downAt);
+    for (ulong t = downAt + 500; t < upAt; t += 33) {
+        xcbKey(window, QEvent::KeyRelease, key, t);
+        xcbKey(window, QEvent::KeyPress, key, t);
+        if (t == downAt + 500 && during)
+            during();
+    }
+    xcbKey(window, QEvent::KeyRelease, key, upAt);
 }
 
 double luminance(QColor c)
@@ -160,6 +190,7 @@ class AidsTest : public QObject, private WindowFixture
         QCOMPARE(w->practice().helps(1).slowListens, 1);
 
         // F2 held: the sentence and a blank, repeats count nothing, the release empties.
+        // Repeats come flagged or not, with or without a release between.
         b->setText("El g");
         QTest::keyPress(b, Qt::Key_F2);
         QCOMPARE(b->text(), QStringLiteral("El gat dorm. "));
@@ -171,9 +202,201 @@ class AidsTest : public QObject, private WindowFixture
         QCOMPARE(b->text(), QStringLiteral("El gat dorm. "));
         QTest::keyRelease(b, Qt::Key_F2);
         QVERIFY(b->text().isEmpty());
-        QCOMPARE(w->state().ajudes, 4);
-        QCOMPARE(w->practice().helps(1).peeks, 2);
+        QCOMPARE(w->state().ajudes, 3);
+        QCOMPARE(w->practice().helps(1).peeks, 1);
         QCOMPARE(w->state().encerts, 0);
+    }
+
+    // However long a pupil's key is held, it is one press: one help.
+    void heldKeyIsOnePress_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("helps");
+        QTest::addColumn<QString>("whileHeld");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("F2 1.5 s") << int(Qt::Key_F2) << 2 << "El gat dorm. "
+                                  << "";
+        QTest::newRow("F5 1.5 s") << int(Qt::Key_F5) << 0 << "El g"
+                                  << "El g";
+        QTest::newRow("F6 1.5 s") << int(Qt::Key_F6) << 1 << "El g"
+                                  << "El g";
+        QTest::newRow("Enter 1.2 s") << int(Qt::Key_Return) << 3 << "El g"
+                                     << "El g";
+        QTest::newRow("keypad Enter 1.2 s") << int(Qt::Key_Enter) << 3 << "El g"
+                                            << "El g";
+    }
+    void heldKeyIsOnePress()
+    {
+        QFETCH(int, key);
+        QFETCH(int, helps);
+        static const std::array<int SentenceHelps::*, 4> counts{
+            &SentenceHelps::listens, &SentenceHelps::slowListens, &SentenceHelps::peeks,
+            &SentenceHelps::wordChecks};
+        openOne("El gat dorm.");
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QLineEdit *b = box(*w, 1);
+        b->setFocus();
+        b->setText("El g");
+        QWindow *window = w->windowHandle();
+        const ulong upAt = key == Qt::Key_F2 ? 2500 : 2200;
+        holdKey(window, key, 1000, upAt, [&] { QTEST(b->text(), "whileHeld"); });
+        QFETCH(QString, after);
+        QTRY_COMPARE(b->text(), after);
+        QTest::qWait(60);
+        QCOMPARE(b->text(), after);
+        QCOMPARE(w->state().ajudes, 1);
+        QCOMPARE(w->practice().helps(1).*counts[size_t(helps)], 1);
+        // The next press is a press again. (A word check needs new text to count.)
+        b->setText("El ga");
+        holdKey(window, key, 4000, 4100);
+        QTRY_COMPARE(w->state().ajudes, 2);
+        QTest::qWait(60);
+        QCOMPARE(w->state().ajudes, 2);
+        QCOMPARE(w->practice().helps(1).*counts[size_t(helps)], 2);
+    }
+
+    // A peek begun in box 1 ends in box 1, whatever the focus does while it is held; no other
+    // box is touched, and nothing locks box 1 afterwards.
+    void peekEndsInItsOwnBox_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("ajudes");
+        QTest::newRow("F2 held, Tab") << "tab" << 1;
+        QTest::newRow("F2 held, a listen button clicked") << "listen" << 2;
+        QTest::newRow("mouse released over box 2") << "mouse" << 1;
+    }
+    void peekEndsInItsOwnBox()
+    {
+        QFETCH(QString, how);
+        open({"Prova", "El gat dorm.", "La vaca menja.", "", "", "", "", "", "", "", ""});
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QLineEdit *first = box(*w, 1);
+        QLineEdit *second = box(*w, 2);
+        second->setText("La v");
+        first->setFocus();
+        first->setText("El g");
+        QWindow *window = w->windowHandle();
+        if (how == "mouse") {
+            QTest::mousePress(first, Qt::LeftButton);
+            QCOMPARE(first->text(), QStringLiteral("El gat dorm. "));
+            QTest::mouseRelease(second, Qt::LeftButton);
+        } else {
+            holdKey(window, Qt::Key_F2, 1000, 2000, [&] {
+                QCOMPARE(first->text(), QStringLiteral("El gat dorm. "));
+                if (how == "tab") {
+                    xcbKey(window, QEvent::KeyPress, Qt::Key_Tab, 1510);
+                    xcbKey(window, QEvent::KeyRelease, Qt::Key_Tab, 1520);
+                    QCOMPARE(w->focusWidget(), second);
+                } else {
+                    QTest::mouseClick(listen(*w, 2), Qt::LeftButton);
+                }
+            });
+        }
+        QTest::qWait(60);
+        QVERIFY(first->text().isEmpty());
+        QCOMPARE(second->text(), QStringLiteral("La v"));
+        QTEST(w->state().ajudes, "ajudes");
+        QCOMPARE(w->practice().helps(1).peeks, 1);
+        QCOMPARE(w->practice().helps(2).peeks, 0);
+        // What was a lock for one help before: a Backspace in box 1.
+        QTest::keyClick(first, Qt::Key_Backspace);
+        QVERIFY(first->isEnabled() && second->isEnabled());
+        QCOMPARE(w->state().encerts, 0);
+    }
+
+    // A mouse peek begun while F2 was held goes on until its own release.
+    void mousePeekOutlastsF2()
+    {
+        open({"Prova", "El gat dorm.", "La vaca menja.", "", "", "", "", "", "", "", ""});
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QLineEdit *first = box(*w, 1);
+        QLineEdit *second = box(*w, 2);
+        first->setFocus();
+        QWindow *window = w->windowHandle();
+        xcbKey(window, QEvent::KeyPress, Qt::Key_F2, 1000);
+        QTest::mousePress(second, Qt::LeftButton);
+        QVERIFY(first->text().isEmpty());
+        xcbKey(window, QEvent::KeyRelease, Qt::Key_F2, 1200);
+        QTest::qWait(60);
+        QCOMPARE(second->text(), QStringLiteral("La vaca menja. "));
+        QTest::mouseRelease(second, Qt::LeftButton);
+        QVERIFY(second->text().isEmpty());
+        QCOMPARE(w->state().ajudes, 2);
+    }
+
+    // Enter counts only where it can tell something: new text in the box.
+    void enterChecksOnlyNewText()
+    {
+        openOne("El gat dorm.");
+        QLineEdit *b = box(*w, 1);
+        QTest::keyClick(b, Qt::Key_Return);
+        QCOMPARE(w->state().ajudes, 0);
+        QCOMPARE(b->accessibleDescription(), QStringLiteral("Escriu la frase abans de revisar-la"));
+        b->setFocus();
+        QTest::keyClicks(b, "el gat");
+        QTest::keyClick(b, Qt::Key_Return);
+        const QString said = b->accessibleDescription();
+        QCOMPARE(said, pruvel::wordsToReviseText(2));
+        const QStringList marks = shown(b, w->wordMarks(1));
+        QTest::keyClick(b, Qt::Key_Return);
+        QTest::keyClick(b, Qt::Key_Enter);
+        QCOMPARE(w->state().ajudes, 1);
+        QCOMPARE(b->accessibleDescription(), said);
+        QCOMPARE(shown(b, w->wordMarks(1)), marks);
+        QTest::keyClick(b, 'x');
+        QTest::keyClick(b, Qt::Key_Return);
+        QCOMPARE(w->state().ajudes, 2);
+        QCOMPARE(w->practice().helps(1).wordChecks, 2);
+    }
+
+    // After a listen click the keys go on into the sentence's box, where the caret was.
+    void typingGoesOnAfterAListen()
+    {
+        open({"Prova", "El gat dorm.", "La vaca menja.", "", "", "", "", "", "", "", ""});
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QLineEdit *second = box(*w, 2);
+        second->setText("La vca");
+        second->setCursorPosition(4);
+        QTest::mouseClick(listen(*w, 2), Qt::LeftButton);
+        QCOMPARE(w->state().ajudes, 1);
+        QCOMPARE(w->focusWidget(), second);
+        QCOMPARE(second->cursorPosition(), 4);
+        QVERIFY(!second->hasSelectedText());
+        QTest::keyClick(w->windowHandle(), 'a');
+        QTest::keyClick(w->windowHandle(), ' ');
+        QCOMPARE(second->text(), QStringLiteral("La va ca"));
+        // Space was a blank, not another listen.
+        QCOMPARE(w->state().ajudes, 1);
+        // The listen buttons are still reached with Tab.
+        QVERIFY(listen(*w, 2)->focusPolicy() & Qt::TabFocus);
+    }
+
+    // The keys go to the first box still to do: after opening, and after each lock.
+    void focusGoesToTheNextOpenBox()
+    {
+        open({"Prova", "", "Un.", "Dos.", "", "Tres.", "", "", "", "", ""});
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QCOMPARE(w->focusWidget(), box(*w, 2));
+        const auto type = [&](const char *text) {
+            for (const char *c = text; *c; ++c)
+                QTest::keyClick(w->windowHandle(), *c);
+        };
+        type("Un.");
+        QVERIFY(!box(*w, 2)->isEnabled());
+        QCOMPARE(w->focusWidget(), box(*w, 3));
+        // From the last box still to do, round to the first.
+        box(*w, 5)->setFocus();
+        type("Tres.");
+        QCOMPARE(w->focusWidget(), box(*w, 3));
+        type("Dos.");
+        // None left: the keys go to no box.
+        for (QLineEdit *other : w->Text)
+            QVERIFY(w->focusWidget() != other);
+        QCOMPARE(w->state().encerts, 3);
+        // A cancelled opening reads the exercise again: the first box has the keys again.
+        chooser->cancel();
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+        QCOMPARE(w->focusWidget(), box(*w, 2));
     }
 
     void slowToggle()
@@ -264,7 +487,9 @@ class AidsTest : public QObject, private WindowFixture
         QTest::mouseClick(first, Qt::LeftButton);
         first->setText("el gat");
         QTest::keyClick(first, Qt::Key_Return);
+        third->setText("la vaca");
         QTest::keyClick(third, Qt::Key_Return);
+        third->setText("La vac");
         QTest::keyClick(third, Qt::Key_Return);
         first->setText("El gat dorm.");
         third->setText("La vaca menja.");

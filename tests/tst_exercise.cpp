@@ -180,6 +180,49 @@ class TestExercise : public QObject
         QCOMPARE(pruvel::firstLine(text), first);
     }
 
+    // Text that reached a box past its validator keeps what a line can hold.
+    void cleanExerciseLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("fits already") << QString::fromUtf8("Però l'àvia, Pol·lux €")
+                                      << QString::fromUtf8("Però l'àvia, Pol·lux €");
+        QTest::newRow("cr lf") << QStringLiteral("Primera\r\nSegona") << QStringLiteral("Primera");
+        QTest::newRow("tab") << QStringLiteral("El\tgat") << QStringLiteral("Elgat");
+        QTest::newRow("greek") << QString::fromUtf8("Ωmega ł") << QStringLiteral("mega ");
+        QTest::newRow("emoji") << QString::fromUtf8("gat 🐱!") << QStringLiteral("gat !");
+    }
+    void cleanExerciseLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, clean);
+        QCOMPARE(pruvel::cleanExerciseLine(text), clean);
+        QVERIFY(pruvel::fitsExerciseLine(pruvel::cleanExerciseLine(text)));
+    }
+
+    // The last guard: a line the file cannot store as it is is never written.
+    void unfitLineIsNeverWritten_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cr lf in a sentence") << 3 << QStringLiteral("un\r\ndos");
+        QTest::newRow("lf in the title") << 0 << QStringLiteral("un\ndos");
+        QTest::newRow("tab") << 10 << QStringLiteral("un\tdos");
+        QTest::newRow("no Windows-1252 byte") << 1 << QString::fromUtf8("Ωmega");
+    }
+    void unfitLineIsNeverWritten()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, text);
+        const QString path = writeBytes("unfit.pvl", "earlier");
+        ExerciseLines lines = sampleLines();
+        lines[size_t(line)] = text;
+        QString error;
+        QVERIFY(!writeExercise(path, lines, &error));
+        QCOMPARE(error, pruvel::unfitLineReason());
+        QCOMPARE(fileBytes(path), QByteArray("earlier"));
+    }
+
     // --- failure reasons ---
 
     void fileErrorReason_data()

@@ -1,5 +1,6 @@
 // The rules of one attempt, without a window or a clock: each row is a script of what the
 // pupil does and what the attempt must say afterwards.
+#include "heldkeys.h"
 #include "practice.h"
 
 #include <QTest>
@@ -229,7 +230,7 @@ class TestPractice : public QObject
         QTest::newRow("doubled blank") << 1 << QString::fromUtf8("L'àvia  canta.") << false << true
                                        << 1 << "1 paraula per revisar";
         QTest::newRow("empty box")
-            << 4 << QString() << false << true << 1 << "1 paraula per revisar";
+            << 4 << QString() << false << false << 0 << Practice::nothingToCheckText();
         QTest::newRow("nothing to revise") << 1 << QString::fromUtf8("L'àvia canta.") << false
                                            << true << 0 << "Escriu la frase 1 que has escoltat";
         QTest::newRow("no sentence")
@@ -256,6 +257,197 @@ class TestPractice : public QObject
         if (next.clearMarks)
             QCOMPARE(next.description, Practice::boxDescription(n, false));
         QVERIFY(!p.textChanged(n, answer).clearMarks);
+    }
+
+    // A word check counts only on text not checked since its last change; otherwise the box
+    // says again what it said.
+    void wordCheckCountsOnlyNewText_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("wordChecks");
+        QTest::addColumn<QString>("description");
+        const QString wrong = QString::fromUtf8("check 1 L'àvia cante.");
+        const QString oneWord = QStringLiteral("1 paraula per revisar");
+        QTest::newRow("once") << QStringList{wrong} << 1 << oneWord;
+        QTest::newRow("unchanged text again") << QStringList{wrong, wrong, wrong} << 1 << oneWord;
+        QTest::newRow("changed in between")
+            << QStringList{wrong, QString::fromUtf8("type 1 L'àvia canté."),
+                           QString::fromUtf8("check 1 L'àvia canté.")}
+            << 2 << oneWord;
+        QTest::newRow("changed and typed back")
+            << QStringList{wrong, QString::fromUtf8("type 1 L'àvia cant"),
+                           QString::fromUtf8("type 1 L'àvia cante."), wrong}
+            << 2 << oneWord;
+        QTest::newRow("empty box")
+            << QStringList{"check 1 "} << 0 << Practice::nothingToCheckText();
+        QTest::newRow("emptied after a check")
+            << QStringList{wrong, "type 1 ", "check 1 "} << 1 << Practice::nothingToCheckText();
+        QTest::newRow("another box's change is not this one's")
+            << QStringList{wrong, "type 2 El", wrong} << 1 << oneWord;
+        QTest::newRow("a new attempt checks anew")
+            << QStringList{wrong, "start", wrong} << 1 << oneWord;
+    }
+    void wordCheckCountsOnlyNewText()
+    {
+        QFETCH(QStringList, script);
+        Practice p;
+        p.start(false);
+        p.open(kPath, lines());
+        QString description;
+        for (const QString &step : script) {
+            if (step.startsWith("check"))
+                description = p.checkWords(1, step.section(' ', 2), false).description;
+            else
+                run(p, step, {});
+        }
+        QTEST(p.helps(1).wordChecks, "wordChecks");
+        QCOMPARE(p.state().ajudes, p.helps(1).wordChecks);
+        QTEST(description, "description");
+    }
+
+    // A press on a box: the pupil always peeks; the teacher's typing is never replaced.
+    void press_data()
+    {
+        QTest::addColumn<bool>("teacherMode");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<bool>("changes");
+        QTest::addColumn<QString>("shown");
+        const QString peek = QString::fromUtf8("L'àvia canta. ");
+        QTest::newRow("pupil, typed text") << false << 1 << "L'av" << true << peek;
+        QTest::newRow("pupil, empty box") << false << 1 << "" << true << peek;
+        QTest::newRow("pupil, no sentence") << false << 3 << "" << true << " ";
+        QTest::newRow("teacher, empty box") << true << 1 << "" << true << peek;
+        QTest::newRow("teacher, own typing") << true << 1 << "Una frase nova" << false << "";
+        QTest::newRow("teacher, a blank typed") << true << 1 << " " << false << "";
+        QTest::newRow("teacher, no sentence") << true << 3 << "" << false << "";
+    }
+    void press()
+    {
+        QFETCH(bool, teacherMode);
+        QFETCH(int, n);
+        QFETCH(QString, held);
+        QFETCH(bool, changes);
+        Practice p;
+        p.open(kPath, lines());
+        const std::optional<QString> shown = p.press(n, held, teacherMode);
+        QCOMPARE(shown.has_value(), changes);
+        if (shown)
+            QTEST(*shown, "shown");
+        // Only a peek that shows the sentence is a help.
+        QCOMPARE(p.state().ajudes, changes ? 1 : 0);
+        QCOMPARE(p.helps(n).peeks, changes ? 1 : 0);
+    }
+
+    // Text that came past a box's validator is cleaned before anything else is done with it.
+    void textPastTheValidator_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("cr lf") << QStringLiteral("Dona-m'ho ara.\r\nx")
+                               << QStringLiteral("Dona-m'ho ara.");
+        QTest::newRow("tab") << QStringLiteral("Dona-m'ho\t ara.")
+                             << QStringLiteral("Dona-m'ho ara.");
+        QTest::newRow("no Windows-1252 byte")
+            << QString::fromUtf8("Dona-m'ho ara.Ω") << QStringLiteral("Dona-m'ho ara.");
+    }
+    void textPastTheValidator()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, cleaned);
+        Practice p;
+        p.open(kPath, lines());
+        const BoxChange change = p.textChanged(4, text);
+        QVERIFY(change.cleaned);
+        QCOMPARE(*change.cleaned, cleaned);
+        // Nothing counts on the text as it came; the cleaned text is a change of its own.
+        QVERIFY(!change.lock);
+        QCOMPARE(p.state().encerts, 0);
+        QVERIFY(p.textChanged(4, cleaned).lock);
+        QVERIFY(!p.textChanged(4, QStringLiteral("Dona")).cleaned);
+        // The peek of a sentence from an odd file is the window's own text: shown as it is.
+        ExerciseLines odd = lines();
+        odd[1] = text;
+        p.open(kPath, odd);
+        QVERIFY(!p.textChanged(1, p.peek(1)).cleaned);
+    }
+
+    // A held key is one press: X11 sends its repeats as a release and a press with one
+    // timestamp. Steps: "press KEY TIME", "release KEY TIME", "settle", "clear"; the log says
+    // "+KEY" for each new press and "-KEY" for each key that went up.
+    void heldKeys_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("log");
+        for (const char *key : {"F2", "F5", "F6", "Return", "Enter"}) {
+            const QString k = QString::fromLatin1(key);
+            QStringList held{"press " + k + " 1000"};
+            for (int t = 1500; t <= 2400; t += 33)
+                held << QStringLiteral("release %1 %2").arg(k).arg(t)
+                     << QStringLiteral("press %1 %2").arg(k).arg(t);
+            held << "release " + k + " 2500"
+                 << "settle";
+            QTest::newRow(qPrintable("held " + k)) << held << QStringList{"+" + k, "-" + k};
+        }
+        QTest::newRow("a release waits for the next event")
+            << QStringList{"press F2 100", "release F2 200"} << QStringList{"+F2"};
+        QTest::newRow("two presses in a row")
+            << QStringList{"press F5 100", "release F5 150", "press F5 300", "release F5 350",
+                           "settle"}
+            << QStringList{"+F5", "-F5", "+F5", "-F5"};
+        QTest::newRow("another key at the same time")
+            << QStringList{"press F2 100", "release F2 200", "press F5 200"}
+            << QStringList{"+F2", "-F2", "+F5"};
+        QTest::newRow("no timestamp: every release is final")
+            << QStringList{"press F5 0", "release F5 0", "press F5 0", "release F5 0"}
+            << QStringList{"+F5", "-F5", "+F5", "-F5"};
+        QTest::newRow("repeats as presses alone")
+            << QStringList{"press F2 100", "press F2 140", "press F2 180", "release F2 500",
+                           "settle"}
+            << QStringList{"+F2", "-F2"};
+        QTest::newRow("two keys held, the second repeating")
+            << QStringList{"press F2 100",   "press F5 120",   "release F5 160", "press F5 160",
+                           "release F2 300", "release F5 310", "settle"}
+            << QStringList{"+F2", "+F5", "-F2", "-F5"};
+        QTest::newRow("release of a key pressed elsewhere")
+            << QStringList{"release F2 100", "settle"} << QStringList{};
+        QTest::newRow("forgotten when the keys go elsewhere")
+            << QStringList{"press F2 100", "clear", "press F2 900"} << QStringList{"+F2", "+F2"};
+    }
+    void heldKeys()
+    {
+        QFETCH(QStringList, steps);
+        const QMap<QString, int> keys{{"F2", Qt::Key_F2},
+                                      {"F5", Qt::Key_F5},
+                                      {"F6", Qt::Key_F6},
+                                      {"Return", Qt::Key_Return},
+                                      {"Enter", Qt::Key_Enter}};
+        HeldKeys held;
+        QStringList log;
+        const auto logUp = [&](const QVector<int> &up) {
+            for (int key : up)
+                log << "-" + keys.key(key);
+        };
+        for (const QString &step : steps) {
+            const QStringList parts = step.split(' ');
+            if (parts[0] == "settle") {
+                logUp(held.settle());
+                continue;
+            }
+            if (parts[0] == "clear") {
+                held.clear();
+                continue;
+            }
+            const int key = keys.value(parts[1]);
+            const HeldKeys::Step result = held.feed(
+                key, parts[0] == "press" ? HeldKeys::Type::Press : HeldKeys::Type::Release,
+                parts[2].toULong());
+            logUp(result.released);
+            if (result.pressed)
+                log << "+" + parts[1];
+            QVERIFY(!(result.pressed && result.repeat));
+        }
+        QTEST(log, "log");
     }
 
     void teacherEdits()

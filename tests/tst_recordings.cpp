@@ -126,6 +126,8 @@ void RecordingsTest::newExerciseAsksBeforeLosingATake()
     QCOMPARE(questions.size(), 2);
     QVERIFY(!QFile::exists(file("altre.pvl")));
     QCOMPARE(w->state().fitxer, file("ex.pvl"));
+    // The dialog's name is what it was: a later cancelled opening reads ex.pvl.
+    QCOMPARE(w->CMDialog1.fileName(), file("ex.pvl"));
     // Saving under the same name keeps the sentence selected: nothing to ask.
     save(file("ex.pvl"));
     QCOMPARE(questions.size(), 2);

@@ -299,7 +299,9 @@ void StressTest::peekEvent()
         return;
     QWidget *top = topAt(b);
     const QPoint spot = spotIn(top, b);
-    const bool peeks = top == b && b->isEnabled();
+    // The teacher's typing is never replaced: a press recalls a sentence into an empty box.
+    const bool peeks = top == b && b->isEnabled() &&
+                       (!teacher() || (b->text().isEmpty() && !s().frase[size_t(n - 1)].isEmpty()));
     const int before = s().ajudes;
     const QString held = b->text();
     QTest::mousePress(top, button, {}, spot);
@@ -465,9 +467,13 @@ void StressTest::saveEvent()
     const QString before = s().fitxer;
     const QByteArray onDisk = path.isEmpty() ? QByteArray() : readBytes(path);
     const auto messagesBefore = messages.size();
-    // Saving no sentences over a file that holds some asks first.
-    const bool asks = wasTeacher && choice < 2 && !pruvel::holdsSentences(lines) &&
-                      pruvel::holdsSentences(pruvel::readExercise(path).lines);
+    // Saving over a file with any of its sentences empty asks first.
+    bool asks = false;
+    if (wasTeacher && choice < 2) {
+        const pruvel::ExerciseLines held = pruvel::readExercise(path).lines;
+        for (int n = 1; n <= 10; ++n)
+            asks = asks || (!held[size_t(n)].isEmpty() && lines[size_t(n)].isEmpty());
+    }
     const auto questionsBefore = questions.size();
     QVERIFY(clickAt(w->Command2));
     QCOMPARE(questions.size() > questionsBefore, asks);
@@ -479,14 +485,21 @@ void StressTest::saveEvent()
     }
     ++did[choice < 2 ? "save" : choice == 2 ? "save failed" : "save cancelled"];
     QVERIFY(w->codi->text().isEmpty());
-    // A confirmed name stays the dialog's, unless the write itself failed.
-    if (choice < 2)
+    // A line the file cannot store as it is (the title of an odd file) is never written.
+    const bool storable = std::all_of(lines.begin(), lines.end(), pruvel::fitsExerciseLine);
+    // A confirmed name stays the dialog's only when the file was saved.
+    if (choice < 2 && storable && (!asks || lastAnswer == pruvel::saveAnywayAnswer()))
         dialogFile = path;
     if (asks && lastAnswer != pruvel::saveAnywayAnswer()) {
-        ++did["save of no sentences cancelled"];
+        ++did["save of emptied sentences cancelled"];
         QCOMPARE(s().fitxer, before);
         QCOMPARE(readBytes(path), onDisk);
         QCOMPARE(messages.size(), messagesBefore);
+    } else if (choice < 2 && !storable) {
+        ++did["save of an odd title refused"];
+        QCOMPARE(s().fitxer, before);
+        QCOMPARE(readBytes(path), onDisk);
+        QCOMPARE(messages.size(), messagesBefore + 1);
     } else if (choice < 2) {
         QCOMPARE(s().fitxer, path);
         QCOMPARE(readBytes(path), pruvel::encodeExercise(lines));

@@ -5,6 +5,7 @@
 
 #include "spaces.h"
 #include "takelevel.h"
+#include "teacher.h"
 
 #include <QDirIterator>
 #include <QProgressBar>
@@ -324,12 +325,13 @@ class StudioTest : public QObject, private RecordingFixture
                     .startsWith(exerciseBytes({"", "Hola ", "", "", QString::fromUtf8(" Adéu")})));
         QCOMPARE(status(), QString::fromUtf8("Les frases 1 i 4 tenen un espai al començament o "
                                              "al final."));
-        // Nothing to tell when no sentence has one.
+        // Nothing to tell when no sentence has one, but where the earlier version went.
         enterTeacherMode();
         box(*w, 1)->setText("Hola");
+        replies.push_back(pruvel::saveAnywayAnswer());
         chooser->confirm(file("ex.pvl"));
         QTest::mouseClick(w->Command2, Qt::LeftButton);
-        QCOMPARE(status(), QString::fromUtf8("Tria una frase amb el seu botó d'escoltar."));
+        QCOMPARE(status(), pruvel::earlierVersionTrashedStatus());
     }
 };
 

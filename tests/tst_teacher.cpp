@@ -52,6 +52,25 @@ class TestTeacher : public QObject
         QVERIFY(withReason.startsWith(withoutReason));
     }
 
+    void emptiedSentencesQuestion_data()
+    {
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("three") << QList<int>{1, 2, 3}
+                               << "Les frases 1, 2 i 3 quedaran buides. Les deso igualment?";
+        QTest::newRow("two") << QList<int>{4, 10}
+                             << "Les frases 4 i 10 quedaran buides. Les deso igualment?";
+        QTest::newRow("four") << QList<int>{2, 5, 7, 9}
+                              << "Les frases 2, 5, 7 i 9 quedaran buides. Les deso igualment?";
+        QTest::newRow("one") << QList<int>{8}
+                             << QString::fromUtf8("La frase 8 quedarà buida. La deso igualment?");
+    }
+    void emptiedSentencesQuestion()
+    {
+        QFETCH(QList<int>, numbers);
+        QTEST(pruvel::emptiedSentencesQuestion(numbers), "question");
+    }
+
     void failureMessagesDiffer()
     {
         QVERIFY(saveFailedMessage("/a.pvl", {}) != recordingNotSavedMessage("/a.pvl", {}));

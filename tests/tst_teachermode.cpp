@@ -89,7 +89,12 @@ class TeacherModeTest : public QObject, private WindowFixture
     void savingOverAnExerciseKeepsTheEarlierInTheTrash();
     void savingNoSentencesOverSentencesAsks_data();
     void savingNoSentencesOverSentencesAsks();
-    void teacherPeekKeepsTheText();
+    void teacherPressKeepsTheTyping_data();
+    void teacherPressKeepsTheTyping();
+    void savingAsksBeforeEmptyingSentences_data();
+    void savingAsksBeforeEmptyingSentences();
+    void textPastTheValidatorSavesElevenLines_data();
+    void textPastTheValidatorSavesElevenLines();
     void teacherMatchLocks();
     void listenAfterSaveNamesTheSavedFile();
     void deleteRemovesOnlyTheSelectedSound();
@@ -454,6 +459,8 @@ void TeacherModeTest::savingOverAnExerciseKeepsTheEarlierInTheTrash()
     }
     open({"Vell", "a", "b", "", "", "", "", "", "", "", ""});
     const QByteArray first = readBytes(file("ex.pvl"));
+    // The first save empties sentence 2: the teacher means it.
+    replies.push_back(pruvel::saveAnywayAnswer());
     for (const char *sentence : {"segona", "tercera"}) {
         enterTeacherMode();
         QTest::keyClicks(box(*w, 1), sentence);
@@ -464,6 +471,7 @@ void TeacherModeTest::savingOverAnExerciseKeepsTheEarlierInTheTrash()
     QCOMPARE(readBytes(file("ex.pvl")),
              exerciseBytes({"Vell", "tercera", "", "", "", "", "", "", "", "", ""}));
     QVERIFY(messages.isEmpty());
+    QCOMPARE(w->recordingStatus->text() == pruvel::earlierVersionTrashedStatus(), hasTrash);
 
     QDir trash(file("share/Trash"));
     if (!hasTrash) {
@@ -515,25 +523,131 @@ void TeacherModeTest::savingNoSentencesOverSentencesAsks()
     QCOMPARE(readBytes(target),
              written ? QByteArray("Nou") + QByteArray("\r\n").repeated(11) : onDisk);
     QCOMPARE(w->state().fitxer, written ? target : QString());
+    // A save that did not happen leaves the dialog's name as it was.
+    QCOMPARE(w->CMDialog1.fileName(), written ? target : QString());
     QCOMPARE(w->codi->text(), QString());
     QCOMPARE(recordingControls(), Shown);
     QVERIFY(messages.isEmpty());
 }
 
-void TeacherModeTest::teacherPeekKeepsTheText()
+void TeacherModeTest::teacherPressKeepsTheTyping_data()
 {
-    // With no exercise open the stored sentence is empty: a single blank stays.
-    enterTeacherMode();
-    QTest::mouseClick(box(*w, 2), Qt::LeftButton);
-    QCOMPARE(box(*w, 2)->text(), QString(" "));
-    QCOMPARE(w->state().ajudes, 1);
+    QTest::addColumn<QStringList>("exercise"); // empty: none opened
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("ajudes");
+    const QStringList ex{"T", "Bon dia", "", "", "", "", "", "", "", "", ""};
+    QTest::newRow("empty box recalls its sentence")
+        << ex << 1 << "" << Qt::LeftButton << "Bon dia " << 1;
+    QTest::newRow("right button too") << ex << 1 << "" << Qt::RightButton << "Bon dia " << 1;
+    QTest::newRow("a new sentence typed over it")
+        << ex << 1 << "Bona nit" << Qt::LeftButton << "Bona nit" << 0;
+    QTest::newRow("a sentence typed where there was none")
+        << ex << 2 << "Hola" << Qt::RightButton << "Hola" << 0;
+    QTest::newRow("empty sentence: no lone blank") << ex << 2 << "" << Qt::LeftButton << "" << 0;
+    QTest::newRow("no exercise open") << QStringList() << 2 << "" << Qt::LeftButton << "" << 0;
+}
 
-    open({"T", "Bon dia", "", "", "", "", "", "", "", "", ""});
+void TeacherModeTest::teacherPressKeepsTheTyping()
+{
+    QFETCH(QStringList, exercise);
+    QFETCH(int, n);
+    QFETCH(QString, typed);
+    QFETCH(Qt::MouseButton, button);
+    if (!exercise.isEmpty())
+        open(exercise);
     enterTeacherMode();
-    QTest::mouseClick(box(*w, 1), Qt::RightButton);
-    QCOMPARE(box(*w, 1)->text(), QString("Bon dia "));
-    QCOMPARE(w->state().ajudes, 1);
+    QLineEdit *b = box(*w, n);
+    b->setFocus();
+    QTest::keyClicks(b, typed);
+    QTest::mouseClick(b, button);
+    QTEST(b->text(), "after");
+    QTEST(w->state().ajudes, "ajudes");
     QCOMPARE(w->state().encerts, 0);
+    // What the teacher typed can still be taken back.
+    QCOMPARE(b->isUndoAvailable(), !typed.isEmpty());
+}
+
+// Saving over an exercise asks first when sentences that the file holds would be saved empty.
+void TeacherModeTest::savingAsksBeforeEmptyingSentences_data()
+{
+    QTest::addColumn<QStringList>("boxes"); // sentences 1..4; the file holds a, b, c, d
+    QTest::addColumn<QString>("question");  // empty: none asked; "all": the one for no sentence
+    QTest::addColumn<QString>("answer");
+    const QString allButOne = "Les frases 2, 3 i 4 quedaran buides. Les deso igualment?";
+    QTest::newRow("three emptied, saved anyway")
+        << QStringList{"a", "", "", ""} << allButOne << pruvel::saveAnywayAnswer();
+    QTest::newRow("three emptied, cancelled")
+        << QStringList{"a", "", "", ""} << allButOne << pruvel::cancelAnswer();
+    QTest::newRow("one emptied, closed")
+        << QStringList{"a", "b", "", "d"}
+        << QString::fromUtf8("La frase 3 quedarà buida. La deso igualment?") << QString();
+    QTest::newRow("every sentence kept or changed")
+        << QStringList{"a", "B", "c", "d"} << QString() << QString();
+    QTest::newRow("every one emptied") << QStringList{"", "", "", ""} << "all" << QString();
+}
+
+void TeacherModeTest::savingAsksBeforeEmptyingSentences()
+{
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, question);
+    QFETCH(QString, answer);
+    if (question == "all")
+        question = pruvel::emptySaveQuestion(file("ex.pvl"));
+    open({"T", "a", "b", "c", "d", "", "", "", "", "", ""});
+    const QByteArray before = readBytes(file("ex.pvl"));
+    enterTeacherMode();
+    for (int n = 1; n <= 4; ++n)
+        box(*w, n)->setText(boxes[n - 1]);
+    replies.push_back(answer);
+    chooser->confirm(file("ex.pvl"));
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QCOMPARE(questions, question.isEmpty() ? QStringList() : QStringList{question});
+    const bool written = question.isEmpty() || answer == pruvel::saveAnywayAnswer();
+    QStringList lines{"T"};
+    lines << boxes << QStringList(6, QString());
+    QCOMPARE(readBytes(file("ex.pvl")), written ? exerciseBytes(lines) : before);
+    QVERIFY(messages.isEmpty());
+    // A save that replaced the earlier version says where that went.
+    QCOMPARE(w->recordingStatus->text(),
+             written ? pruvel::earlierVersionTrashedStatus()
+                     : QString::fromUtf8("Tria una frase amb el seu botó d'escoltar."));
+}
+
+// A screen reader's or an input method's edit skips the box's validator; what is saved is
+// eleven lines of Windows-1252 all the same.
+void TeacherModeTest::textPastTheValidatorSavesElevenLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("cr lf") << QStringLiteral("Primera\r\nSegona") << QStringLiteral("Primera");
+    QTest::newRow("lf") << QStringLiteral("Primera\nSegona") << QStringLiteral("Primera");
+    QTest::newRow("tab") << QStringLiteral("Pri\tmera") << QStringLiteral("Primera");
+    QTest::newRow("no Windows-1252 byte")
+        << QString::fromUtf8("Ωmega łluç") << QString::fromUtf8("mega luç");
+}
+
+void TeacherModeTest::textPastTheValidatorSavesElevenLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    enterTeacherMode();
+    for (QLineEdit *edited : QList<QLineEdit *>{w->titol, box(*w, 3)}) {
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(edited);
+        QVERIFY(reader);
+        QVERIFY(reader->editableTextInterface());
+        reader->editableTextInterface()->insertText(0, text);
+        QCOMPARE(edited->text(), kept);
+    }
+    chooser->confirm(file("a11y.pvl"));
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    QVERIFY(messages.isEmpty());
+    const QByteArray bytes = readBytes(file("a11y.pvl"));
+    QCOMPARE(bytes.count("\r\n"), 11);
+    QVERIFY(!bytes.contains('\x1a'));
+    QCOMPARE(bytes, exerciseBytes({kept, "", "", kept, "", "", "", "", "", "", ""}));
 }
 
 void TeacherModeTest::teacherMatchLocks()
