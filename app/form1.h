@@ -6,6 +6,7 @@
 #include "practice.h"
 #include "recordingstatus.h"
 #include "soundio.h"
+#include "workspace.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -161,6 +162,12 @@ class Form1 : public QWidget
     // is recorded, kept or deleted.
     void dropSelectedSentence();
     void prepareFileDialog();
+    // Packages (form1_package.cpp): the exercise file that the path just confirmed in the
+    // red arrow's dialog stands for (a bad package is refused and the one before stays), and
+    // saving to a path of either kind. Both show the package's name in the title bar.
+    QString exerciseToOpen(const QString &before, bool chosen);
+    QString saveExerciseTo(const QString &path, const ExerciseLines &lines, QString *reason);
+    void showPackageName();
 
     // The teacher's studio: what the recording controls tell about the selected sentence.
     void createStudio();
@@ -179,6 +186,8 @@ class Form1 : public QWidget
 
     // The rules of the attempt; the handlers ask it and show its answers.
     Practice m_practice;
+    // Where an opened package's exercise and recordings are edited until saved.
+    PackageWorkspace m_packages;
     // Misspellings and untypable blanks in the title and sentences, shown in teacher mode.
     TeacherMarks *m_teacherMarks = nullptr;
     // The words to revise in each answer box, shown by a word check until the next change.

@@ -3,6 +3,7 @@
 
 #include "exercisefile.h"
 #include "mmcontrol.h"
+#include "package.h"
 #include "soundname.h"
 #include "spaces.h"
 #include "teacher.h"
@@ -59,8 +60,9 @@ void Form1::Command2_Click()
 
 void Form1::guarda()
 {
-    setWindowTitle("Vuz uvureru");
+    showPackageName();
     prepareFileDialog();
+    CMDialog1.setFilter(exerciseSaveFilter());
     const QString before = CMDialog1.fileName();
     if (CMDialog1.show(FileDialog::Mode::Save)) {
         const QString path = CMDialog1.fileName();
@@ -70,21 +72,22 @@ void Form1::guarda()
             lines[n] = text(n)->text();
         // Saving under another name makes that exercise the current one, which drops the
         // selected sentence and with it a recording not kept yet.
-        const bool otherExercise = path != state().fitxer;
+        const bool otherExercise = m_packages.exerciseFor(path) != state().fitxer;
         QString reason;
         if (otherExercise && !settleUnkeptTake()) {
             // Not saved: the teacher went back to the recording.
-        } else if (!holdsSentences(lines) && holdsSentences(readExercise(path).lines) &&
+        } else if (!holdsSentences(lines) &&
+                   holdsSentences(PackageWorkspace::readTarget(path).lines) &&
                    ask(emptySaveQuestion(path), {saveAnywayAnswer(), cancelAnswer()}) !=
                        saveAnywayAnswer()) {
             // Not saved: entering teacher mode empties the boxes, and a teacher who meant
             // to correct only the title keeps the sentences.
-        } else if (writeExercise(path, lines, &reason, EarlierVersion::MoveToTrash)) {
+        } else if (const QString saved = saveExerciseTo(path, lines, &reason); !saved.isEmpty()) {
             // Only a file that was really written becomes the current exercise, so that
             // later recordings never land beside a file that does not exist.
             if (otherExercise)
                 dropSelectedSentence();
-            m_practice.saved(path);
+            m_practice.saved(saved);
             markRecordings();
             // Saved as typed; a blank at either end is the teacher's to decide on.
             const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
@@ -174,7 +177,8 @@ void Form1::Command3_Click()
 void Form1::closeEvent(QCloseEvent *event)
 {
     const QString question =
-        closeQuestion(m_practice.hasUnsavedEdits(), MMControl1->device()->hasUnsavedTake());
+        closeQuestion(m_practice.hasUnsavedEdits(), MMControl1->device()->hasUnsavedTake(),
+                      m_packages.hasUnsavedRecordings());
     if (!question.isEmpty() && ask(question, {leaveAnswer(), stayAnswer()}) != leaveAnswer()) {
         event->ignore();
         return;
