@@ -7,6 +7,8 @@
 #include "soundname.h"
 #include "teacher.h"
 
+#include <QFileDialog>
+
 using namespace testing;
 using namespace soundtest;
 
@@ -46,6 +48,8 @@ class WindowPackageTest : public QObject, private RecordingFixture
     void badPackageKeepsTheExerciseOpen();
     void teacherEditsAPackageAndSavesIt();
     void savesAnExerciseAsAPackage();
+    void platformSaveDialogFollowsTheKind_data();
+    void platformSaveDialogFollowsTheKind();
 };
 
 void WindowPackageTest::opensAPackageAndHearsSentence1_data()
@@ -185,6 +189,39 @@ void WindowPackageTest::savesAnExerciseAsAPackage()
     QCOMPARE(pupil.state().frases, 1);
     QCOMPARE(readBytes(pruvel::sentenceSoundPath(pupil.state().fitxer, 1)),
              readBytes(file("solt1.wav")));
+}
+
+void WindowPackageTest::platformSaveDialogFollowsTheKind_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("nothing yet") << ""
+                                 << "pvl";
+    QTest::newRow("an exercise") << "ex.pvl"
+                                 << "pvl";
+    QTest::newRow("a package") << "ex.pvz"
+                               << "pvz";
+}
+
+void WindowPackageTest::platformSaveDialogFollowsTheKind()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, suffix);
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    pruvel::Form1::setUpFileDialog(
+        dialog, {pruvel::FileDialog::Mode::Save, current.isEmpty() ? QString() : file(current),
+                 pruvel::FileDialog::toNameFilters(pruvel::exerciseSaveFilter()), dir->path()});
+    QCOMPARE(dialog.nameFilters(),
+             QStringList({"Exercici (*.pvl)", "Paquet amb les gravacions (*.pvz)"}));
+    QCOMPARE(dialog.defaultSuffix(), suffix);
+    QVERIFY(dialog.selectedNameFilter().contains("*." + suffix));
+    // A name typed without an ending gets the one of the type chosen.
+    dialog.selectNameFilter("Paquet amb les gravacions (*.pvz)");
+    emit dialog.filterSelected("Paquet amb les gravacions (*.pvz)");
+    QCOMPARE(dialog.defaultSuffix(), QString("pvz"));
+    emit dialog.filterSelected("Exercici (*.pvl)");
+    QCOMPARE(dialog.defaultSuffix(), QString("pvl"));
 }
 
 QTEST_MAIN(WindowPackageTest)
