@@ -212,7 +212,8 @@ Unpacked unpackFrom(zip_t *zip, const QString &folder, What what)
                                 .arg(kMaxPackageEntryBytes / (1024 * 1024));
             return result;
         }
-        if (st.size > st.comp_size * zip_uint64_t(kMaxPackageRatio)) {
+        // The size is bounded above, so the product cannot overflow.
+        if (st.comp_size < st.size && st.size > st.comp_size * zip_uint64_t(kMaxPackageRatio)) {
             result.reason = QStringLiteral("el fitxer %1 de dins està comprimit més de %2 a 1")
                                 .arg(which)
                                 .arg(kMaxPackageRatio);

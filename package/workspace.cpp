@@ -75,9 +75,9 @@ void PackageWorkspace::removeAbandoned(const QString &root)
         const QString folder = dir.filePath(name);
         const int fd = openLock(folder, 0);
         if (fd < 0) {
-            const QFileInfo info(folder);
-            if (errno == ENOENT &&
-                info.lastModified().secsTo(QDateTime::currentDateTime()) > kMakingSeconds)
+            const int err = errno;
+            if (err == ENOENT && QFileInfo(folder).lastModified().secsTo(
+                                     QDateTime::currentDateTime()) > kMakingSeconds)
                 QDir(folder).removeRecursively();
             continue;
         }

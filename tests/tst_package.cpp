@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace pruvel;
@@ -531,9 +532,15 @@ void PackageTest::privateFolderOfAKilledRunGoesAtTheNextStart()
     ::kill(pid_t(other.processId()), SIGKILL);
     QVERIFY(other.waitForFinished(10000));
     QVERIFY(QFileInfo(run).isDir());
+    // Killed while making its folder, before the lock was in it: gone once it is old enough
+    // that no program can still be making it.
+    QVERIFY(QDir(root).mkpath("run-old") && QDir(root).mkpath("run-young"));
+    const struct timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    QCOMPARE(::utimes(QFile::encodeName(root + "/run-old").constData(), hourAgo), 0);
     PackageWorkspace next(root);
     QVERIFY(!QFileInfo::exists(run));
-    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"run-young"});
 }
 
 int main(int argc, char *argv[])
