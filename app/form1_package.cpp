@@ -4,6 +4,7 @@
 #include "form1.h"
 
 #include "package.h"
+#include "teacher.h"
 
 #include <QFileInfo>
 
@@ -12,6 +13,14 @@ namespace pruvel
 
 QString Form1::exerciseToOpen(const QString &before, bool chosen)
 {
+    // Opening anything, the same package included, drops the open package's copy: recordings
+    // kept or deleted there since it was saved would go without a word.
+    if (chosen && m_packages.hasUnsavedRecordings() &&
+        ask(unsavedPackageQuestion(m_packages.package()), {openAnywayAnswer(), cancelAnswer()}) !=
+            openAnywayAnswer()) {
+        CMDialog1.setFileName(before);
+        chosen = false;
+    }
     const QString path = CMDialog1.fileName();
     const PackageWorkspace::Result opened = m_packages.open(path, chosen);
     if (!opened.ok()) {

@@ -345,6 +345,18 @@ QString exerciseSaveFilter()
     return QStringLiteral("Exercici (*.pvl)|*.pvl|Paquet amb les gravacions (*.pvz)|*.pvz");
 }
 
+QString unsavedPackageQuestion(const QString &package)
+{
+    return QStringLiteral("Els canvis de les gravacions del paquet %1 no s'han desat i es "
+                          "perdran.\n\nVols obrir el fitxer igualment?")
+        .arg(QDir::toNativeSeparators(package));
+}
+
+QString openAnywayAnswer()
+{
+    return QStringLiteral("Obre'l");
+}
+
 QString packageNotOpenedMessage(const QString &package, const QString &reason)
 {
     return QStringLiteral("No s'ha pogut obrir el paquet %1.\n\n(%2)")

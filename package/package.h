@@ -55,6 +55,11 @@ ExerciseRead readPackageExercise(const QString &package);
 QString exerciseOpenFilter();
 QString exerciseSaveFilter();
 
+// Asked before another opening would drop recordings of the open package that were kept or
+// deleted since it was saved; its answers are openAnywayAnswer() and a way back.
+QString unsavedPackageQuestion(const QString &package);
+QString openAnywayAnswer();
+
 // The message that tells why a package could not be opened.
 QString packageNotOpenedMessage(const QString &package, const QString &reason);
 

@@ -47,6 +47,7 @@ class WindowPackageTest : public QObject, private RecordingFixture
     void opensAPackageAndHearsSentence1();
     void badPackageKeepsTheExerciseOpen();
     void teacherEditsAPackageAndSavesIt();
+    void openingAnotherAsksBeforeDroppingUnsavedRecordings();
     void savesAnExerciseAsAPackage();
     void platformSaveDialogFollowsTheKind_data();
     void platformSaveDialogFollowsTheKind();
@@ -161,6 +162,37 @@ void WindowPackageTest::teacherEditsAPackageAndSavesIt()
     openPath(package);
     QCOMPARE(w->state().frases, 2);
     QVERIFY(heardAt(pruvel::sentenceSoundPath(w->state().fitxer, 1), 880) > 0.1);
+    QCOMPARE(questions.size(), 1);
+}
+
+void WindowPackageTest::openingAnotherAsksBeforeDroppingUnsavedRecordings()
+{
+    const QString package = makePackage();
+    openPath(package);
+    const QString copy = w->state().fitxer;
+    enterTeacherMode();
+    QTest::mouseClick(listen(*w, 2), Qt::LeftButton);
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    QVERIFY(!QFile::exists(pruvel::sentenceSoundPath(copy, 2)));
+
+    // Backed out of: the copy stays open, as after a cancel.
+    open({"Altre", "u", "", "", "", "", "", "", "", "", ""}, "altre.pvl");
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(questions.first().startsWith("Els canvis de les gravacions del paquet"));
+    QCOMPARE(w->state().fitxer, copy);
+    QCOMPARE(w->CMDialog1.fileName(), package);
+    QCOMPARE(w->windowTitle(), QString("paquet.pvz - Vuz uvureru"));
+
+    // Answered: the other exercise opens.
+    replies.push_back(pruvel::openAnywayAnswer());
+    openPath(file("altre.pvl"));
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(w->state().fitxer, file("altre.pvl"));
+    QVERIFY(!QFile::exists(copy));
+    // A cancelled dialog asks nothing.
+    chooser->cancel();
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QCOMPARE(questions.size(), 2);
 }
 
 void WindowPackageTest::savesAnExerciseAsAPackage()
