@@ -27,8 +27,8 @@ const char *const kHelp =
     "  -v, --version  Mostra la versió del programa i surt.\n"
     "\n"
     "Arguments:\n"
-    "  fitxer         Pruvel (*.pvl) que s'obre en començar, com si s'hagués triat\n"
-    "                 amb la fletxa vermella.\n";
+    "  fitxer         Pruvel (*.pvl) o paquet (*.pvz) que s'obre en començar, com si\n"
+    "                 s'hagués triat amb la fletxa vermella.\n";
 
 const char *const kVersion =
     "pruvel " PRUVEL_VERSION "\n"
@@ -115,7 +115,7 @@ void reportOpenedAndQuit(const Form1 &window)
         const QString report = QStringLiteral("títol: %1\nfrases: %2\nfitxer: %3\n")
                                    .arg(window.titol->text())
                                    .arg(window.state().frases)
-                                   .arg(window.state().fitxer);
+                                   .arg(window.CMDialog1.fileName());
         std::fputs(report.toUtf8().constData(), stdout);
         std::fflush(stdout);
         QCoreApplication::quit();

@@ -29,7 +29,7 @@ QStringList argumentList(int argc, char **argv);
 int answerOnTerminal(const CommandLine &commandLine);
 
 // Once the event loop runs: prints the title, the sentence count and the file of the open
-// exercise on standard output and ends the program.
+// exercise (the package, for one) on standard output and ends the program.
 void reportOpenedAndQuit(const Form1 &window);
 
 } // namespace pruvel

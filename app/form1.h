@@ -8,6 +8,7 @@
 #include "practice.h"
 #include "recordingstatus.h"
 #include "soundio.h"
+#include "workspace.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -180,6 +181,13 @@ class Form1 : public QWidget
     // What to ask before saving `lines` over `path`, whose sentences would be saved empty;
     // empty when nothing is lost.
     static QString emptiedQuestion(const QString &path, const ExerciseLines &lines);
+    // Packages (form1_package.cpp): the exercise file that the path just confirmed in the
+    // red arrow's dialog stands for (a bad package is refused and the one before stays), and
+    // saving to a path of either kind. Both show the package's name in the title bar.
+    QString exerciseToOpen(const QString &before, bool chosen);
+    QString saveExerciseTo(const QString &path, const ExerciseLines &lines, QString *reason,
+                           bool *trashed);
+    void showPackageName();
 
     // The teacher's studio: what the recording controls tell about the selected sentence.
     void createStudio();
@@ -206,6 +214,8 @@ class Form1 : public QWidget
     bool m_peekByKey = false;
     // The title box is being set from the file: what an odd file holds is shown as it is.
     bool m_titleFromFile = false;
+    // Where an opened package's exercise and recordings are edited until saved.
+    PackageWorkspace m_packages;
     // Misspellings and untypable blanks in the title and sentences, shown in teacher mode.
     TeacherMarks *m_teacherMarks = nullptr;
     // The words to revise in each answer box, shown by a word check until the next change.

@@ -3,6 +3,7 @@
 
 #include "exercisefile.h"
 #include "mmcontrol.h"
+#include "package.h"
 #include "widgets.h"
 
 #include <QDir>
@@ -406,8 +407,24 @@ void Form1::setUpFileDialog(QFileDialog &dialog, const FileDialog::Request &requ
     const bool saving = request.mode == FileDialog::Mode::Save;
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (saving)
-        dialog.setDefaultSuffix("pvl");
+    if (saving) {
+        // A name typed without its ending gets the one of the type chosen in the list, which
+        // starts at the kind of the file proposed.
+        const auto suffixOf = [](const QString &filter) {
+            return QString::fromLatin1(filter.contains(QLatin1String("*.pvz")) ? "pvz" : "pvl");
+        };
+        if (isPackagePath(request.currentFile)) {
+            for (const QString &filter : dialog.nameFilters()) {
+                if (suffixOf(filter) == QLatin1String("pvz"))
+                    dialog.selectNameFilter(filter);
+            }
+        }
+        dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, suffixOf](const QString &filter) {
+                             dialog.setDefaultSuffix(suffixOf(filter));
+                         });
+    }
     // Set every time, so that no folder is taken from the working folder or remembered.
     dialog.setDirectory(request.folder);
     if (!request.currentFile.isEmpty())

@@ -3,6 +3,7 @@
 
 #include "exercisefile.h"
 #include "mmcontrol.h"
+#include "package.h"
 #include "widgets.h"
 
 #include <QAccessible>
@@ -160,7 +161,7 @@ void Form1::openAtStart(const QString &path)
 void Form1::prepareFileDialog()
 {
     CMDialog1.setCancelError(true);
-    CMDialog1.setFilter("Pruvels (*.pvl)|*.pvl");
+    CMDialog1.setFilter(exerciseOpenFilter());
     CMDialog1.setFilterIndex(1);
 }
 
@@ -173,8 +174,9 @@ void Form1::carga()
 
     prepareFileDialog();
     // A cancel leaves the dialog's name as it was, so the last confirmed file is read again.
-    CMDialog1.show(FileDialog::Mode::Open);
-    const QString path = CMDialog1.fileName();
+    const QString before = CMDialog1.fileName();
+    const bool chosen = CMDialog1.show(FileDialog::Mode::Open);
+    const QString path = exerciseToOpen(before, chosen);
     if (path != state().fitxer)
         dropSelectedSentence();
 

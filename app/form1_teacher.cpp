@@ -3,6 +3,7 @@
 
 #include "exercisefile.h"
 #include "mmcontrol.h"
+#include "package.h"
 #include "soundname.h"
 #include "spaces.h"
 #include "teacher.h"
@@ -59,8 +60,9 @@ void Form1::Command2_Click()
 
 void Form1::guarda()
 {
-    setWindowTitle("Vuz uvureru");
+    showPackageName();
     prepareFileDialog();
+    CMDialog1.setFilter(exerciseSaveFilter());
     const QString before = CMDialog1.fileName();
     if (CMDialog1.show(FileDialog::Mode::Save)) {
         const QString path = CMDialog1.fileName();
@@ -70,24 +72,26 @@ void Form1::guarda()
             lines[n] = text(n)->text();
         // Saving under another name makes that exercise the current one, which drops the
         // selected sentence and with it a recording not kept yet.
-        const bool otherExercise = path != state().fitxer;
+        const bool otherExercise = m_packages.exerciseFor(path) != state().fitxer;
         const QString question = emptiedQuestion(path, lines);
         QString reason;
         bool trashed = false;
-        bool saved = false;
-        if (otherExercise && !settleUnkeptTake()) {
-            // Not saved: the teacher went back to the recording.
-        } else if (!question.isEmpty() &&
-                   ask(question, {saveAnywayAnswer(), cancelAnswer()}) != saveAnywayAnswer()) {
-            // Not saved: entering teacher mode empties the boxes, and a teacher who meant
-            // to correct only the title or one sentence keeps the others.
-        } else if (writeExercise(path, lines, &reason, EarlierVersion::MoveToTrash, &trashed)) {
-            saved = true;
+        QString savedAs;
+        // Not saved when the teacher goes back to an unkept recording, or keeps the
+        // sentences: entering teacher mode empties the boxes, and a teacher who meant to
+        // correct only the title or one sentence keeps the others.
+        const bool goBack =
+            (otherExercise && !settleUnkeptTake()) ||
+            (!question.isEmpty() &&
+             ask(question, {saveAnywayAnswer(), cancelAnswer()}) != saveAnywayAnswer());
+        if (!goBack)
+            savedAs = saveExerciseTo(path, lines, &reason, &trashed);
+        if (!savedAs.isEmpty()) {
             // Only a file that was really written becomes the current exercise, so that
             // later recordings never land beside a file that does not exist.
             if (otherExercise)
                 dropSelectedSentence();
-            m_practice.saved(path);
+            m_practice.saved(savedAs);
             markRecordings();
             // Saved as typed; a blank at either end is the teacher's to decide on.
             QStringList status;
@@ -99,11 +103,11 @@ void Form1::guarda()
             tellRecording(status.isEmpty() ? RecordingFacts::Event::None
                                            : RecordingFacts::Event::Message,
                           status.join(QLatin1Char(' ')));
-        } else {
+        } else if (!goBack) {
             showMessage(saveFailedMessage(path, reason));
         }
         // A later cancelled opening reads the dialog's name: never a file that was not saved.
-        if (!saved)
+        if (savedAs.isEmpty())
             CMDialog1.setFileName(before);
     }
     codi->setText({});
@@ -111,7 +115,7 @@ void Form1::guarda()
 
 QString Form1::emptiedQuestion(const QString &path, const ExerciseLines &lines)
 {
-    const ExerciseLines onDisk = readExercise(path).lines;
+    const ExerciseLines onDisk = PackageWorkspace::readTarget(path).lines;
     QList<int> emptied;
     for (int n = 1; n <= 10; ++n) {
         if (!onDisk[n].isEmpty() && lines[n].isEmpty())
@@ -196,7 +200,8 @@ void Form1::Command3_Click()
 void Form1::closeEvent(QCloseEvent *event)
 {
     const QString question =
-        closeQuestion(m_practice.hasUnsavedEdits(), MMControl1->device()->hasUnsavedTake());
+        closeQuestion(m_practice.hasUnsavedEdits(), MMControl1->device()->hasUnsavedTake(),
+                      m_packages.hasUnsavedRecordings());
     if (!question.isEmpty() && ask(question, {leaveAnswer(), stayAnswer()}) != leaveAnswer()) {
         event->ignore();
         return;

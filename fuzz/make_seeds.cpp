@@ -1,5 +1,5 @@
 // Writes the fuzz targets' seed corpora: pruvel-fuzz-seeds DIR makes DIR/exercise and
-// DIR/soundfile.
+// DIR/soundfile and DIR/package.
 #include "seeds.h"
 
 #include <QDir>
@@ -15,6 +15,8 @@ int main(int argc, char *argv[])
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     const int exercises = pruvel::fuzz::writeExerciseSeeds(dir.filePath("exercise"));
     const int sounds = pruvel::fuzz::writeSoundSeeds(dir.filePath("soundfile"));
-    std::printf("%d exercise seeds, %d sound seeds\n", exercises, sounds);
-    return exercises > 0 && sounds > 0 ? 0 : 1;
+    const int packages = pruvel::fuzz::writePackageSeeds(dir.filePath("package"));
+    std::printf("%d exercise seeds, %d sound seeds, %d package seeds\n", exercises, sounds,
+                packages);
+    return exercises > 0 && sounds > 0 && packages > 0 ? 0 : 1;
 }

@@ -1,11 +1,14 @@
 #include "seeds.h"
 
 #include "exercisefile.h"
+#include "package.h"
+#include "soundname.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <sndfile.h>
+#include <zip.h>
 
 #include <cmath>
 #include <vector>
@@ -140,6 +143,60 @@ int writeSoundSeeds(const QString &dir)
             written += writeFile(QDir(dir).filePath("claims-more.wav"), claims);
         }
     }
+    return written;
+}
+
+int writePackageSeeds(const QString &dir)
+{
+    QDir().mkpath(dir);
+    // A package as the teacher's save writes it: an exercise and three recordings, sentence 8
+    // among them.
+    const QString loose = QDir(dir).filePath(QStringLiteral("loose/ex.pvl"));
+    QDir().mkpath(QFileInfo(loose).path());
+    ExerciseLines lines;
+    lines[0] = QStringLiteral("Paquet");
+    lines[1] = QStringLiteral("u");
+    lines[8] = QStringLiteral("vuit");
+    if (!writeExercise(loose, lines))
+        return 0;
+    for (int n : {1, 2, 8}) {
+        QByteArray bytes("RIFF");
+        bytes += QByteArray(40 + n, char('a' + n));
+        writeFile(sentenceSoundPath(loose, n), bytes);
+    }
+    int written = 0;
+    const QString stored = QDir(dir).filePath(QStringLiteral("stored.pvz"));
+    written += writePackage(stored, loose);
+    QDir(QFileInfo(loose).path()).removeRecursively();
+
+    // The same entries deflated, with a folder entry beside them.
+    QFile f(stored);
+    const QByteArray storedBytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    int error = 0;
+    const QString deflatedPath = QDir(dir).filePath(QStringLiteral("deflated.pvz"));
+    if (zip_t *zip = zip_open(QFile::encodeName(deflatedPath).constData(),
+                              ZIP_CREATE | ZIP_TRUNCATE, &error)) {
+        const QByteArray exercise = encodeExercise(lines);
+        zip_source_t *source = zip_source_buffer(zip, exercise.constData(), exercise.size(), 0);
+        if (zip_file_add(zip, "ex.pvl", source, 0) < 0)
+            zip_source_free(source);
+        zip_dir_add(zip, "extra", 0);
+        const QByteArray sound(300, 'x');
+        source = zip_source_buffer(zip, sound.constData(), sound.size(), 0);
+        if (zip_file_add(zip, "ex81.wav", source, 0) < 0)
+            zip_source_free(source);
+        written += zip_close(zip) == 0;
+    }
+
+    // Bad ones from the good: a name that leaves the folder, no exercise, cut short, empty.
+    const QList<std::pair<QString, QByteArray>> bad{
+        {"absolute.pvz", QByteArray(storedBytes).replace("ex1.wav", "/x1.wav")},
+        {"no-exercise.pvz", QByteArray(storedBytes).replace("ex.pvl", "ex.pvx")},
+        {"cut.pvz", storedBytes.left(storedBytes.size() / 2)},
+        {"empty.pvz", {}},
+    };
+    for (const auto &[name, bytes] : bad)
+        written += writeFile(QDir(dir).filePath(name), bytes);
     return written;
 }
 

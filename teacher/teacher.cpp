@@ -32,13 +32,15 @@ QString recordingNotSavedMessage(const QString &path, const QString &reason)
     return failure(QStringLiteral("No s'ha pogut desar l'enregistrament a %1."), path, reason);
 }
 
-QString closeQuestion(bool unsavedExercise, bool unsavedRecording)
+QString closeQuestion(bool unsavedExercise, bool unsavedRecording, bool unsavedPackage)
 {
     QStringList lost;
     if (unsavedExercise)
         lost << QStringLiteral("Les frases del pruvel no s'han desat.");
     if (unsavedRecording)
         lost << QStringLiteral("L'últim enregistrament no s'ha desat.");
+    if (unsavedPackage)
+        lost << QStringLiteral("Els canvis de les gravacions no s'han desat al paquet.");
     if (lost.isEmpty())
         return {};
     return lost.join(QLatin1Char('\n')) + QStringLiteral("\n\nVols sortir igualment?");

@@ -19,7 +19,8 @@ QString recordingNotSavedMessage(const QString &path, const QString &reason);
 
 // What closing the window now would lose, as a question to the teacher; empty when nothing.
 // Its answers are leaveAnswer() and stayAnswer().
-QString closeQuestion(bool unsavedExercise, bool unsavedRecording);
+// `unsavedPackage`: recordings of an opened package were kept or deleted since its last save.
+QString closeQuestion(bool unsavedExercise, bool unsavedRecording, bool unsavedPackage = false);
 
 // Asked before a listen click or a new exercise would throw away a recording that was not
 // kept; its answers are keepTakeAnswer(), discardTakeAnswer() and cancelAnswer().

@@ -1,4 +1,5 @@
 #include "exercisefile.h"
+#include "package.h"
 #include "prerendered.h"
 #include "soundname.h"
 
@@ -193,8 +194,9 @@ class TestAssets : public QObject
                      output.constData());
     }
 
-    // The shared MIME database, built from our file alone, maps *.pvl to our type with our
-    // icon; the desktop entry and the metainfo name the same type.
+    // The shared MIME database, built from our file alone, maps *.pvl and *.pvz to our types
+    // with our icon, and knows a package by its content too; the desktop entry and the
+    // metainfo name the same types.
     void exerciseFileType()
     {
         const QString dir = QStringLiteral(PRUVEL_ASSETS_DIR "/");
@@ -216,16 +218,24 @@ class TestAssets : public QObject
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         const QString type = "application/x-pruvel-exercise";
+        const QString package = "application/x-pruvel-package";
         QVERIFY(read(db.filePath("globs2")).contains(":" + type.toUtf8() + ":*.pvl\n"));
-        QCOMPARE(read(db.filePath("icons")), type.toUtf8() + ":cat.pruvel.Pruvel\n");
+        QVERIFY(read(db.filePath("globs2")).contains(":" + package.toUtf8() + ":*.pvz\n"));
+        QCOMPARE(read(db.filePath("icons")), type.toUtf8() + ":cat.pruvel.Pruvel\n" +
+                                                 package.toUtf8() + ":cat.pruvel.Pruvel\n");
         QVERIFY(
             read(db.filePath(type + ".xml")).contains("<comment>Exercici del Pruvel</comment>"));
+        QVERIFY(
+            read(db.filePath(package + ".xml")).contains("<comment>Paquet del Pruvel</comment>"));
+        QVERIFY(read(db.filePath("magic")).contains("[60:" + package.toUtf8() + "]"));
+        QVERIFY(read(db.filePath("subclasses")).contains(package.toUtf8() + " application/zip"));
 
         const QByteArray desktop = read(dir + "cat.pruvel.Pruvel.desktop");
-        QVERIFY(desktop.contains("\nMimeType=" + type.toUtf8() + ";\n"));
+        QVERIFY(desktop.contains("\nMimeType=" + type.toUtf8() + ";" + package.toUtf8() + ";\n"));
         QVERIFY(desktop.contains("\nExec=pruvel %f\n"));
-        QVERIFY(read(dir + "cat.pruvel.Pruvel.metainfo.xml")
-                    .contains("<mediatype>" + type.toUtf8() + "</mediatype>"));
+        for (const QString &t : {type, package})
+            QVERIFY(read(dir + "cat.pruvel.Pruvel.metainfo.xml")
+                        .contains("<mediatype>" + t.toUtf8() + "</mediatype>"));
     }
 
     // The sample exercise: an exercise file as the program writes one, and beside it one
@@ -259,6 +269,32 @@ class TestAssets : public QObject
         QCOMPARE(recordings.size(), 6);
         const QStringList present = QDir(QFileInfo(path).path()).entryList({"*.wav"}, QDir::Files);
         QCOMPARE(QSet<QString>(present.begin(), present.end()), recordings);
+    }
+
+    // The sample as a package, built from the same files: it opens to them byte for byte, and
+    // its first entry is the exercise, whose name the MIME type's magic looks for.
+    void samplePackage()
+    {
+        const QString sample = QStringLiteral(PRUVEL_ASSETS_DIR "/exemples/escola.pvl");
+        const QString package = QStringLiteral(PRUVEL_SAMPLE_PACKAGE);
+        QFile f(package);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(64);
+        QVERIFY(head.startsWith("PK\x03\x04"));
+        QCOMPARE(head.mid(30, 10), QByteArray("escola.pvl"));
+        QTemporaryDir into;
+        const pruvel::Unpacked unpacked = pruvel::unpackPackage(package, into.path());
+        QVERIFY2(unpacked.ok(), qPrintable(unpacked.reason));
+        const auto bytes = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QCOMPARE(bytes(unpacked.exercise), bytes(sample));
+        for (int n = 1; n <= 10; ++n) {
+            const QString wav = pruvel::sentenceSoundPath(unpacked.exercise, n);
+            QCOMPARE(bytes(wav), bytes(pruvel::sentenceSoundPath(sample, n)));
+        }
+        QCOMPARE(QDir(into.path()).entryList(QDir::Files).size(), 7);
     }
 
   private:

@@ -330,6 +330,10 @@ void StartupTest::programReportsWhatItOpened_data()
     const QString sample = QStringLiteral(PRUVEL_SAMPLE);
     QTest::newRow("sample") << sample
                             << "títol: Un dia al col·legi\nfrases: 6\nfitxer: " + sample + "\n";
+    // The sample as a package: the same exercise, and the package is what was opened.
+    const QString package = QStringLiteral(PRUVEL_SAMPLE_PACKAGE);
+    QTest::newRow("sample package")
+        << package << "títol: Un dia al col·legi\nfrases: 6\nfitxer: " + package + "\n";
     QTest::newRow("missing") << "/no/such/file.pvl"
                              << "títol: \nfrases: 0\nfitxer: /no/such/file.pvl\n";
     QTest::newRow("nothing") << ""
@@ -342,6 +346,7 @@ void StartupTest::programReportsWhatItOpened()
     QFETCH(QString, report);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CACHE_HOME", file("cache"));
     QStringList arguments{"--report-opened"};
     if (!path.isEmpty())
         arguments << path;
@@ -349,6 +354,10 @@ void StartupTest::programReportsWhatItOpened()
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
     QCOMPARE(QString::fromUtf8(p->readAllStandardOutput()), report);
+    // A package's private folder went with the program.
+    QCOMPARE(QDir(file("cache/pruvel/paquets"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_MAIN(StartupTest)

@@ -292,7 +292,7 @@ void WindowTest::opensOnlyTheSentencesPresent()
     QCOMPARE(w->state().frases, 3);
     QCOMPARE(w->state().frase[4], QString("La vaca"));
     QCOMPARE(chooser->requests.back().mode, pruvel::FileDialog::Mode::Open);
-    QCOMPARE(chooser->requests.back().nameFilter, QString("Pruvels (*.pvl)"));
+    QCOMPARE(chooser->requests.back().nameFilter, QString("Exercicis de Pruvel (*.pvl *.pvz)"));
     tick();
     QCOMPARE(w->Label2->text(), QString("La teva nota es: 10"));
     QVERIFY(!w->Picture3->isVisible());

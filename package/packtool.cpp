@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// pruvel-pack PACKAGE.pvz EXERCISE.pvl: writes the exercise and its recordings present beside
+// it into a package, as the teacher's save does.
+#include "package.h"
+
+#include <QString>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s PACKAGE.pvz EXERCISE.pvl\n", argv[0]);
+        return 2;
+    }
+    QString reason;
+    if (!pruvel::writePackage(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
+                              &reason)) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], reason.toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
+}
