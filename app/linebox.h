@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QLineEdit>
+
+class QMenu;
+
+namespace pruvel
+{
+
+// A one-line box whose pastes and drops keep only their first line, as a one-line box should;
+// the rest of a copied paragraph would otherwise land inside the line.
+class LineBox : public QLineEdit
+{
+    Q_OBJECT
+  public:
+    using QLineEdit::QLineEdit;
+
+    // The box's right-button menu, whose paste keeps the first line too.
+    QMenu *createLineContextMenu();
+
+  protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+  private:
+    void pasteFirstLine();
+};
+
+} // namespace pruvel
