@@ -212,9 +212,7 @@ void Form1::updateRecordingStatus()
     RecordingFacts f;
     f.noExercise = state().fitxer.isEmpty();
     const QString path = MMControl1->fileName();
-    for (int n = 1; n <= 10 && !path.isEmpty(); ++n)
-        if (path == sentenceSoundPath(state().fitxer, n))
-            f.sentence = n;
+    f.sentence = sentenceOfSoundPath(state().fitxer, path);
     const WaveAudioDevice &device = *MMControl1->device();
     // A recording tells its length many times a second and writes to a file of its own, so the
     // sentence's file is looked at on disk only when the sentence or the device's state changes.

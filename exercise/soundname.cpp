@@ -21,6 +21,14 @@ QString sentenceSoundPath(const QString &exercisePath, int n)
     return exercisePath.left(exercisePath.size() - 4) + suffix;
 }
 
+int sentenceOfSoundPath(const QString &exercisePath, const QString &soundPath)
+{
+    for (int n = 1; n <= 10 && !soundPath.isEmpty(); ++n)
+        if (soundPath == sentenceSoundPath(exercisePath, n))
+            return n;
+    return 0;
+}
+
 bool isSentenceSoundPath(const QString &path)
 {
     static const QRegularExpression pattern(QStringLiteral("(?:[1-79]|81|10)\\.wav\\z"));

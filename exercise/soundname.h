@@ -14,6 +14,9 @@ QString sentenceSoundSuffix(int n);
 // before any exercise has been opened or saved.
 QString sentenceSoundPath(const QString &exercisePath, int n);
 
+// The sentence (1..10) whose sound file, for this exercise, is `soundPath`; 0 when none is.
+int sentenceOfSoundPath(const QString &exercisePath, const QString &soundPath);
+
 // True when the path ends the way sentenceSoundPath() ends a name, so that deleting it can
 // never remove an exercise or any other file.
 bool isSentenceSoundPath(const QString &path);

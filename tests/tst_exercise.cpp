@@ -768,14 +768,22 @@ class TestExercise : public QObject
         QFETCH(int, sentence);
         QFETCH(QString, sound);
         QCOMPARE(pruvel::sentenceSoundPath(exercise, sentence), sound);
-        if (!sound.isEmpty())
+        if (!sound.isEmpty()) {
             QVERIFY(pruvel::isSentenceSoundPath(sound));
+            QCOMPARE(pruvel::sentenceOfSoundPath(exercise, sound), sentence);
+        }
     }
 
     void eighthSentenceSharesNameWithFirstOfA8()
     {
         QCOMPARE(pruvel::sentenceSoundPath("a.pvl", 8), QStringLiteral("a81.wav"));
         QCOMPARE(pruvel::sentenceSoundPath("a8.pvl", 1), QStringLiteral("a81.wav"));
+        // Which sentence a sound is depends on the exercise it is asked for.
+        QCOMPARE(pruvel::sentenceOfSoundPath("a.pvl", "a81.wav"), 8);
+        QCOMPARE(pruvel::sentenceOfSoundPath("a8.pvl", "a81.wav"), 1);
+        QCOMPARE(pruvel::sentenceOfSoundPath("a.pvl", "b1.wav"), 0);
+        QCOMPARE(pruvel::sentenceOfSoundPath("a.pvl", QString()), 0);
+        QCOMPARE(pruvel::sentenceOfSoundPath(QString(), "1.wav"), 0);
     }
 
     void everyProducedNameIsASoundName()
