@@ -382,24 +382,16 @@ void Form1::mensaje(const Tick &tick)
 
 void Form1::showHelpReport()
 {
-    static const char *const rows[] = {"Escoltes", "A poc a poc", "Mirades", "Revisions"};
-    static const std::array<int SentenceHelps::*, 4> counts{
-        &SentenceHelps::listens, &SentenceHelps::slowListens, &SentenceHelps::peeks,
-        &SentenceHelps::wordChecks};
+    const Practice::HelpTable table = m_practice.helpTable();
     QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\"><tr><th "
                                   "align=\"left\">Ajudes per frase</th>");
-    for (int n = 1; n <= 10; ++n) {
-        if (!state().frase[n - 1].isEmpty())
-            html += QStringLiteral("<th align=\"right\">&nbsp;%1</th>").arg(n);
-    }
+    for (int n : table.sentences)
+        html += QStringLiteral("<th align=\"right\">&nbsp;%1</th>").arg(n);
     html += QStringLiteral("</tr>");
-    for (size_t row = 0; row < counts.size(); ++row) {
-        html += QStringLiteral("<tr><td>%1</td>").arg(QString::fromUtf8(rows[row]));
-        for (int n = 1; n <= 10; ++n) {
-            if (!state().frase[n - 1].isEmpty())
-                html += QStringLiteral("<td align=\"right\">%1</td>")
-                            .arg(m_practice.helps(n).*counts[row]);
-        }
+    for (qsizetype row = 0; row < table.kinds.size(); ++row) {
+        html += QStringLiteral("<tr><td>%1</td>").arg(table.kinds[row]);
+        for (int count : table.counts[row])
+            html += QStringLiteral("<td align=\"right\">%1</td>").arg(count);
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");

@@ -199,4 +199,25 @@ QString Practice::helpReport() const
     return lines.join(QLatin1Char('\n'));
 }
 
+Practice::HelpTable Practice::helpTable() const
+{
+    static const std::array<int SentenceHelps::*, 4> counts{
+        &SentenceHelps::listens, &SentenceHelps::slowListens, &SentenceHelps::peeks,
+        &SentenceHelps::wordChecks};
+    HelpTable table;
+    table.kinds = QStringList{QStringLiteral("Escoltes"), QStringLiteral("A poc a poc"),
+                              QStringLiteral("Mirades"), QStringLiteral("Revisions")};
+    for (int n = 1; n <= kSentences; ++n) {
+        if (!m_state.frase[n - 1].isEmpty())
+            table.sentences << n;
+    }
+    for (int SentenceHelps::*count : counts) {
+        QList<int> row;
+        for (int n : table.sentences)
+            row << m_helps[n - 1].*count;
+        table.counts << row;
+    }
+    return table;
+}
+
 } // namespace pruvel

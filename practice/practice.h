@@ -4,7 +4,9 @@
 #include "exercisestate.h"
 #include "wordcheck.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <array>
@@ -122,6 +124,13 @@ class Practice
     static QString nothingToCheckText();
     // The help report of the sentences present, one line each, as a screen reader reads it.
     QString helpReport() const;
+    // The same report as a table: a column per sentence present, a row per kind of help.
+    struct HelpTable {
+        QList<int> sentences;     // the sentences present, in order
+        QStringList kinds;        // the rows' names
+        QList<QList<int>> counts; // counts[row][column]
+    };
+    HelpTable helpTable() const;
     // One sentence's helps in words.
     static QString helpText(int n, const SentenceHelps &helps);
 

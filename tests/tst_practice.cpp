@@ -494,6 +494,11 @@ class TestPractice : public QObject
             QString::fromUtf8("Frase 1: 2 escoltes, 1 escolta lenta, 0 mirades, 0 revisions.\n"
                               "Frase 2: 0 escoltes, 0 escoltes lentes, 1 mirada, 0 revisions.\n"
                               "Frase 4: 0 escoltes, 0 escoltes lentes, 0 mirades, 1 revisió."));
+        // The panel's table: the sentences present only, a row per kind of help.
+        const Practice::HelpTable table = p.helpTable();
+        QCOMPARE(table.sentences, (QList<int>{1, 2, 4}));
+        QCOMPARE(table.kinds, (QStringList{"Escoltes", "A poc a poc", "Mirades", "Revisions"}));
+        QCOMPARE(table.counts, (QList<QList<int>>{{2, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
     }
 };
 
