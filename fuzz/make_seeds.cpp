@@ -1,5 +1,5 @@
-// Writes the fuzz targets' seed corpora: pruvel-fuzz-seeds DIR makes DIR/exercise and
-// DIR/soundfile.
+// Writes the fuzz targets' seed corpora: pruvel-fuzz-seeds DIR makes DIR/exercise,
+// DIR/soundfile and DIR/results.
 #include "seeds.h"
 
 #include <QDir>
@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     const int exercises = pruvel::fuzz::writeExerciseSeeds(dir.filePath("exercise"));
     const int sounds = pruvel::fuzz::writeSoundSeeds(dir.filePath("soundfile"));
-    std::printf("%d exercise seeds, %d sound seeds\n", exercises, sounds);
-    return exercises > 0 && sounds > 0 ? 0 : 1;
+    const int results = pruvel::fuzz::writeResultsSeeds(dir.filePath("results"));
+    std::printf("%d exercise seeds, %d sound seeds, %d result seeds\n", exercises, sounds, results);
+    return exercises > 0 && sounds > 0 && results > 0 ? 0 : 1;
 }
