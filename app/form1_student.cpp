@@ -57,6 +57,7 @@ void Form1::Command1_Click()
         return;
     showRecordingControls(false);
     Label2->setText({});
+    results.ended(AttemptEnd::Left, m_practice, isTeacherMode());
     m_practice.start(isTeacherMode());
     Picture5->hide();
     Label6->hide();
@@ -107,6 +108,7 @@ void Form1::carga()
         }
     }
     markRecordings();
+    results.opened(path, read.lines, isTeacherMode());
 }
 
 void Form1::Text_Change(int n)
@@ -116,8 +118,10 @@ void Form1::Text_Change(int n)
         m_wordMarks[n - 1]->clear();
         text(n)->setAccessibleDescription(change.description);
     }
-    if (change.lock)
+    if (change.lock) {
         setBoxLocked(n, true);
+        results.locked(n);
+    }
 }
 
 void Form1::openAllBoxes()
@@ -193,6 +197,7 @@ void Form1::checkWords(int n)
     const WordCheck check = m_practice.checkWords(n, text(n)->text(), isTeacherMode());
     if (!check.done)
         return;
+    results.wordsChecked(n, text(n)->text(), check.marks);
     QVector<TextRange> wrong;
     QVector<int> gaps;
     for (const WordMark &mark : check.marks) {
@@ -237,6 +242,7 @@ void Form1::Timer1_Timer()
     if (tick.complete) {
         Label2->show();
         Label2->setText(tick.gradeLine);
+        results.ended(AttemptEnd::Completed, m_practice, isTeacherMode());
         mensaje(tick);
     }
 }
