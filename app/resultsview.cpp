@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -180,7 +179,14 @@ ResultsView::ResultsView(const QString &folder, const ExerciseLines &lines, QWid
         {QStringLiteral("Paraula"), QStringLiteral("Frase"), QStringLiteral("Vegades")});
     missedWords->setEditTriggers(QAbstractItemView::NoEditTriggers);
     missedWords->verticalHeader()->hide();
-    missedWords->setMaximumWidth(280);
+    const QFontMetrics metrics = missedWords->fontMetrics();
+    const int wordWidth = metrics.horizontalAdvance(QStringLiteral("paraulotes")) + 24;
+    const int numberWidth = metrics.horizontalAdvance(QStringLiteral("Vegades")) + 24;
+    missedWords->setColumnWidth(0, wordWidth);
+    missedWords->setColumnWidth(1, numberWidth);
+    missedWords->setColumnWidth(2, numberWidth);
+    missedWords->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+    missedWords->setFixedWidth(wordWidth + 2 * numberWidth + 2 * missedWords->frameWidth() + 20);
     missedTitle->setBuddy(missedWords);
 
     exportButton = new QPushButton(QString::fromUtf8("Exporta…"), this);
@@ -235,6 +241,7 @@ ResultsView::~ResultsView()
     if (m_reader) {
         m_cancel->store(true);
         m_reader->wait();
+        delete m_reader;
     }
 }
 
@@ -242,6 +249,9 @@ void ResultsView::setExercise(const QString &folder, const ExerciseLines &lines)
 {
     if (!m_watcher->directories().isEmpty())
         m_watcher->removePaths(m_watcher->directories());
+    // A reading of the exercise shown before is of no use any more.
+    if (m_reader)
+        m_cancel->store(true);
     m_folder = folder;
     m_lines = lines;
     m_activityId = activityId(lines);
@@ -269,17 +279,16 @@ void ResultsView::load()
     const std::shared_ptr<std::atomic_bool> cancel = m_cancel;
     const QString folder = m_folder;
     const QString id = m_activityId;
-    QPointer<QProgressBar> bar = progress;
-    m_reader = QThread::create([this, cancel, folder, id, bar] {
+    m_reader = QThread::create([this, cancel, folder, id] {
         Reading reading;
         reading.results = readResultsFolder(
             folder, id,
-            [bar](int done, int total) {
+            [this](int done, int total) {
                 QMetaObject::invokeMethod(
-                    bar,
-                    [bar, done, total] {
-                        bar->setRange(0, total);
-                        bar->setValue(done);
+                    this,
+                    [this, done, total] {
+                        progress->setRange(0, total);
+                        progress->setValue(done);
                     },
                     Qt::QueuedConnection);
             },
@@ -295,6 +304,15 @@ void ResultsView::load()
             [this, reading = std::move(reading)]() mutable {
                 m_results = std::move(reading.results);
                 m_model->set(m_results.rows, reading.sentences);
+                // Set widths: measuring the contents of thousands of rows would hold the
+                // window up.
+                const QFontMetrics metrics = table->fontMetrics();
+                for (int c = 0; c < m_model->columnCount(); ++c) {
+                    const QString widest = c == 0   ? QStringLiteral("Nom Cognom")
+                                           : c == 1 ? QStringLiteral("00/00/0000 00:00")
+                                                    : ResultsModel::header(c, reading.sentences);
+                    table->setColumnWidth(c, metrics.horizontalAdvance(widest) + 24);
+                }
                 missedWords->setRowCount(int(reading.missed.size()));
                 for (int i = 0; i < reading.missed.size(); ++i) {
                     const MissedWord &w = reading.missed[i];

@@ -72,7 +72,7 @@ bool readSentence(const QJsonValue &value, ResultRow &row)
             return false;
         s.secondsToLock = seconds.toDouble();
     }
-    for (const QJsonValue &word : words.toArray()) {
+    for (const auto &word : words.toArray()) {
         if (!isText(word) || word.toString().isEmpty())
             return false;
         s.missedWords << word.toString();
@@ -181,7 +181,7 @@ std::optional<ResultRow> readRecord(const QByteArray &bytes)
                                      .value(QLatin1String(kSentencesExtension));
     if (!sentences.isArray() || sentences.toArray().size() > kSentences)
         return std::nullopt;
-    for (const QJsonValue &s : sentences.toArray()) {
+    for (const auto &s : sentences.toArray()) {
         if (!readSentence(s, row))
             return std::nullopt;
     }

@@ -34,7 +34,7 @@ ExerciseLines lines()
     return l;
 }
 
-SentenceRecord counts(int listens, int slow, int peeks, int checks, QStringList missed = {})
+SentenceRecord counts(int listens, int slow, int peeks, int checks, const QStringList &missed = {})
 {
     SentenceRecord s;
     s.listens = listens;
@@ -97,7 +97,7 @@ QVector<ResultRow> fixtureClass()
 }
 
 // Sets (or, with an undefined value, removes) the value at a '/'-separated path.
-QJsonValue setPath(QJsonValue node, QStringList path, const QJsonValue &value)
+QJsonValue setPath(const QJsonValue &node, QStringList path, const QJsonValue &value)
 {
     if (path.isEmpty())
         return value;
