@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's results view opened on 10,000 records against an anchor that only reads and
-// parses the same files with QJsonDocument in one loop; meanwhile a 1 ms heartbeat timer
-// notes the longest stall of the window's event loop. Prints anchor_ms, view_ms, ratio and
-// stall_ms (medians over the rounds, alternating).
-// Usage: pruvel-bench-results [records] [rounds]
+// parses the same files with QJsonDocument in one loop (and the results library's reading
+// alone, on the same thread, to tell the view's share from the reader's); meanwhile a 1 ms
+// heartbeat timer notes the longest stall of the window's event loop. Prints anchor_ms, view_ms,
+// ratio and stall_ms (medians over the rounds, alternating). Usage: pruvel-bench-results [records]
+// [rounds]
 #include "recordfile.h"
 #include "resultsview.h"
 #include "statement.h"
@@ -76,6 +77,19 @@ double anchor(const QString &folder)
     return t.nsecsElapsed() / 1e6;
 }
 
+// The results library alone: read, check and sum up the folder on this thread.
+double reader(const QString &folder)
+{
+    QElapsedTimer t;
+    t.start();
+    const ClassResults results = readResultsFolder(folder, activityId(exercise()));
+    const ClassSummary summary = summarize(results.rows);
+    mostMissedWords(results.rows);
+    if (summary.attempts != results.rows.size())
+        qFatal("the reader lost rows");
+    return t.nsecsElapsed() / 1e6;
+}
+
 // Opens the view and waits for it to show every row; the longest gap between heartbeats.
 double openView(const QString &folder, int count, double *stallMs)
 {
@@ -125,16 +139,17 @@ int main(int argc, char *argv[])
     // One unmeasured round each warms the page cache and Qt's first uses.
     anchor(dir.path());
     openView(dir.path(), count, &stall);
-    std::vector<double> anchors, views, stalls;
+    std::vector<double> anchors, readers, views, stalls;
     for (int i = 0; i < rounds; ++i) {
         anchors.push_back(anchor(dir.path()));
+        readers.push_back(reader(dir.path()));
         views.push_back(openView(dir.path(), count, &stall));
         stalls.push_back(stall);
     }
     const double a = median(anchors), v = median(views);
-    std::printf("records=%d rounds=%d anchor_ms=%.1f view_ms=%.1f ratio=%.2f stall_ms=%.1f "
-                "worst_stall_ms=%.1f\n",
-                count, rounds, a, v, v / a, median(stalls),
+    std::printf("records=%d rounds=%d anchor_ms=%.1f reader_ms=%.1f view_ms=%.1f ratio=%.2f "
+                "stall_ms=%.1f worst_stall_ms=%.1f\n",
+                count, rounds, a, median(readers), v, v / a, median(stalls),
                 *std::max_element(stalls.begin(), stalls.end()));
     return 0;
 }

@@ -1,22 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classresults.h"
 
-#include "regularfile.h"
 #include "statement.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pruvel
 {
@@ -188,14 +195,73 @@ std::optional<ResultRow> readRecord(const QByteArray &bytes)
     return row;
 }
 
+namespace
+{
+
+// Reads a record from the folder open as `dirFd`. Only a regular file is opened (a FIFO
+// would wait for a writer, a device might never end), and never more than the limit is read.
+std::optional<ResultRow> readRecordAt(int dirFd, const QByteArray &name)
+{
+    struct stat st {
+    };
+    if (::fstatat(dirFd, name.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > kMaxRecordBytes)
+        return std::nullopt;
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    // What was opened may not be what was looked at, if the name changed in between.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxRecordBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // One byte more than the size tells a file that grew since.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    bytes.truncate(done);
+    return readRecord(bytes);
+}
+
+// Reads names[from, to) into `results`; `done` counts the files read by every worker.
+void readSlice(int dirFd, const std::vector<QByteArray> &names, size_t from, size_t to,
+               const QString &activityId, ClassResults &results, std::atomic_int &done,
+               const std::function<void(int, int)> *progress, const std::atomic_bool *cancel)
+{
+    for (size_t i = from; i < to; ++i) {
+        if (cancel && cancel->load())
+            return;
+        std::optional<ResultRow> row = readRecordAt(dirFd, names[i]);
+        if (!row)
+            ++results.unreadable;
+        else if (activityId.isEmpty() || row->activityId == activityId)
+            results.rows << std::move(*row);
+        const int count = ++done;
+        if (progress && *progress && count % 64 == 0)
+            (*progress)(count, int(names.size()));
+    }
+}
+
+} // namespace
+
 std::optional<ResultRow> readRecordFile(const QString &path)
 {
-    QFile file;
-    if (!openRegularFile(file, path) || file.size() > kMaxRecordBytes)
+    const QFileInfo info(path);
+    const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
         return std::nullopt;
-    // The size may grow between the check and the read; never read more than the limit.
-    const QByteArray bytes = file.read(kMaxRecordBytes + 1);
-    return readRecord(bytes);
+    std::optional<ResultRow> row = readRecordAt(dirFd, QFile::encodeName(info.fileName()));
+    ::close(dirFd);
+    return row;
 }
 
 ClassResults readResultsFolder(const QString &folder, const QString &activityId,
@@ -203,24 +269,46 @@ ClassResults readResultsFolder(const QString &folder, const QString &activityId,
                                const std::atomic_bool *cancel)
 {
     ClassResults results;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        if (progress)
+            progress(0, 0);
+        return results;
+    }
     // Hidden names are records still being written; anything else named *.json should be one.
-    const QStringList names = QDir(folder).entryList(
-        {QStringLiteral("*.json")}, QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot,
-        QDir::Name);
-    const int total = int(names.size());
-    for (int i = 0; i < total; ++i) {
-        if (cancel && cancel->load())
-            break;
-        if (progress && (i % 64 == 0))
-            progress(i, total);
-        const std::optional<ResultRow> row = readRecordFile(QDir(folder).filePath(names[i]));
-        if (!row)
-            ++results.unreadable;
-        else if (activityId.isEmpty() || row->activityId == activityId)
-            results.rows << *row;
+    std::vector<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith('.') && name.endsWith(".json"))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    const int dirFd = ::dirfd(dir);
+
+    // Reading and parsing thousands of small files is bound by the processor: the cores share
+    // them, each a run of names in order, so the rows keep the folder's order.
+    const size_t workers =
+        names.size() < 256 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
+    std::vector<ClassResults> parts(workers);
+    std::atomic_int done{0};
+    const size_t step = (names.size() + workers - 1) / std::max<size_t>(workers, 1);
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) {
+        threads.emplace_back(readSlice, dirFd, std::cref(names), std::min(w * step, names.size()),
+                             std::min((w + 1) * step, names.size()), std::cref(activityId),
+                             std::ref(parts[w]), std::ref(done), nullptr, cancel);
+    }
+    readSlice(dirFd, names, 0, std::min(step, names.size()), activityId, parts[0], done, &progress,
+              cancel);
+    for (std::thread &t : threads)
+        t.join();
+    ::closedir(dir);
+    for (ClassResults &part : parts) {
+        results.rows += std::move(part.rows);
+        results.unreadable += part.unreadable;
     }
     if (progress)
-        progress(total, total);
+        progress(int(names.size()), int(names.size()));
     return results;
 }
 
