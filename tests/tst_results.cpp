@@ -450,6 +450,31 @@ class TestResults : public QObject
         QCOMPARE(readResultsFolder(dir.path(), {}, {}, &cancel).rows.size(), 0);
     }
 
+    void manyRecordsKeepTheirOrder()
+    {
+        // Enough records for the reading to be shared among threads.
+        QTemporaryDir dir;
+        for (int i = 0; i < 600; ++i) {
+            Attempt a = fixtureAttempt();
+            a.pupil = QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
+            const QString name = QStringLiteral("r%1.json").arg(i, 3, 10, QLatin1Char('0'));
+            QVERIFY(writeFile(dir.filePath(name), i % 100 == 7 ? "{" : record(a)));
+        }
+        QVector<int> seen;
+        const ClassResults read =
+            readResultsFolder(dir.path(), {}, [&](int done, int) { seen << done; });
+        QCOMPARE(read.unreadable, 6);
+        QCOMPARE(read.rows.size(), 594);
+        QStringList pupils;
+        for (const ResultRow &row : read.rows)
+            pupils << row.pupil;
+        QStringList sorted = pupils;
+        sorted.sort();
+        QCOMPARE(pupils, sorted);
+        QCOMPARE(seen.last(), 600);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    }
+
     void summary()
     {
         const ClassSummary s = summarize(fixtureClass());
