@@ -4,6 +4,7 @@
 #include "windowtest.h"
 
 #include "classresults.h"
+#include "namedialog.h"
 #include "resultsview.h"
 
 #include <QPrinter>
@@ -32,6 +33,11 @@ class ResultsWindowTest : public QObject, private WindowFixture
     std::optional<QString> answer;
 
     QString folder() const { return file("resultats"); }
+    static bool writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
     QStringList records() const
     {
         return QDir(folder()).entryList({"*.json"}, QDir::Files, QDir::Name);
@@ -120,12 +126,23 @@ class ResultsWindowTest : public QObject, private WindowFixture
         writeBytes(QDir(folder()).filePath("broken.json"), "{\"actor\":");
         QTRY_COMPARE_WITH_TIMEOUT(view->table->model()->rowCount(), 2, 5000);
         QTRY_COMPARE(view->unreadable->text(), QString("1 fitxer no s'ha pogut llegir"));
+        // Sorting by a column: the attempt that took longer goes last.
+        QVERIFY(writeFile(QDir(folder()).filePath("slow.json"),
+                          QByteArray(readBytes(QDir(folder()).filePath("copy.json")))
+                              .replace("\"Núria\"", "\"Zoe\"")
+                              .replace("\"PT", "\"PT59M")));
+        QTRY_COMPARE_WITH_TIMEOUT(view->table->model()->rowCount(), 3, 5000);
+        view->table->sortByColumn(4, Qt::DescendingOrder);
+        QCOMPARE(view->table->model()->index(0, 0).data().toString(), QString("Zoe"));
+        view->table->sortByColumn(4, Qt::AscendingOrder);
+        QCOMPARE(view->table->model()->index(2, 0).data().toString(), QString("Zoe"));
 
         view->chooseExportFile = [this](const QString &) { return file("class.csv"); };
         QTest::mouseClick(view->exportButton, Qt::LeftButton);
         const QByteArray csv = readBytes(file("class.csv"));
         QVERIFY(csv.startsWith("Alumne,Data (UTC),Nota,Completat,Temps (s),Frase 1,Frase 3\r\n"));
-        QCOMPARE(csv.count("\r\n"), 3);
+        QCOMPARE(csv.count("\r\n"), 4);
+        QVERIFY(csv.endsWith("\r\n") && csv.contains("\r\nZoe,")); // in the table's order
 
         view->preparePrinter = [this](QPrinter &printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -134,6 +151,21 @@ class ResultsWindowTest : public QObject, private WindowFixture
         };
         QTest::mouseClick(view->printButton, Qt::LeftButton);
         QVERIFY(readBytes(file("class.pdf")).startsWith("%PDF"));
+    }
+
+    void nameDialog()
+    {
+        NameDialog dialog(QString::fromUtf8("Núria Puig"));
+        QCOMPARE(dialog.windowTitle(), QString("Com et dius?"));
+        QCOMPARE(dialog.nameBox->accessibleName(), QString("El teu nom"));
+        QCOMPARE(dialog.nameBox->text(), QString::fromUtf8("Núria Puig"));
+        QCOMPARE(dialog.okButton->text(), QString("D'acord"));
+        QCOMPARE(dialog.cancelButton->text(), QString::fromUtf8("Cancel·la"));
+        QVERIFY(dialog.okButton->isEnabled());
+        dialog.nameBox->setText("   ");
+        QVERIFY(!dialog.okButton->isEnabled()); // a record needs a name
+        dialog.nameBox->setText("  Pau   Vila ");
+        QCOMPARE(dialog.name(), QString("Pau Vila"));
     }
 
     void leftAttempts_data()
