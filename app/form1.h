@@ -7,6 +7,7 @@
 #include "levelmeter.h"
 #include "practice.h"
 #include "recordingstatus.h"
+#include "resultsrecorder.h"
 #include "soundio.h"
 #include "workspace.h"
 
@@ -38,6 +39,7 @@ class LineMarks;
 class MMControl;
 class PictureBox;
 class PictureButton;
+class ResultsView;
 class TeacherMarks;
 
 // The program's one window. It owns every control and the state of the open exercise; each
@@ -93,6 +95,11 @@ class Form1 : public QWidget
     // text when the question is closed without one; tests replace it.
     std::function<QString(const QString &question, const QStringList &answers)> ask;
 
+    // The class's results: the pupil's records and the name they go under.
+    ResultsRecorder results;
+    // The teacher's view of the class's results, once opened.
+    ResultsView *resultsView = nullptr;
+
     // The page that the web button opens.
     static const char *const kWebPage;
 
@@ -119,6 +126,8 @@ class Form1 : public QWidget
     void Command6_Click();
     void Picture3_Click();
     void Picture4_MouseMove();
+    void recull_Click();
+    void resultats_Click();
 
     // Opens `path` exactly as the red arrow does when that file is chosen in its dialog.
     void openAtStart(const QString &path);
@@ -191,6 +200,9 @@ class Form1 : public QWidget
 
     // The teacher's studio: what the recording controls tell about the selected sentence.
     void createStudio();
+    // The class's results: the grade strip's note and the teacher's two buttons.
+    void createResults();
+    void showResultsControls(bool visible);
     void updateRecordingStatus();
     // Tells what just happened until the device or the selection changes.
     void tellRecording(RecordingFacts::Event event, const QString &detail = {},
@@ -269,6 +281,11 @@ class Form1 : public QWidget
     // Beside the recording controls: the selected sentence's state and the sound's level.
     QLabel *recordingStatus = nullptr;
     QProgressBar *levelMeter = nullptr;
+    // The class's results: what became of the pupil's record, and the teacher's buttons that
+    // start collecting results ("Recull resultats") and show them ("Resultats").
+    QLabel *resultsNote = nullptr;
+    QPushButton *recull = nullptr;
+    QPushButton *resultats = nullptr;
 };
 
 // Makes Qt's own texts (the file dialogs, message boxes and their buttons) Catalan, whatever

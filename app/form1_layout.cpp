@@ -118,6 +118,7 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
         m_wordMarks[n - 1] = new LineMarks(text(n));
     useSystemFileDialog();
     createStudio();
+    createResults();
     showMessage = [this](const QString &text) {
         QMessageBox::warning(this, QStringLiteral("Pruvel"), text);
     };

@@ -140,6 +140,7 @@ void Form1::Command1_Click()
         return;
     showRecordingControls(false);
     Label2->setText({});
+    results.ended(AttemptEnd::Left, m_practice, isTeacherMode());
     m_practice.start(isTeacherMode());
     Picture5->hide();
     Label6->hide();
@@ -194,6 +195,7 @@ void Form1::carga()
         }
     }
     markRecordings();
+    results.opened(path, read.lines, isTeacherMode());
     // The pupil starts typing at once.
     focusOpenBox(0);
 }
@@ -223,8 +225,10 @@ void Form1::Text_Change(int n)
         m_wordMarks[n - 1]->clear();
         text(n)->setAccessibleDescription(change.description);
     }
-    if (change.lock)
+    if (change.lock) {
         setBoxLocked(n, true);
+        results.locked(n);
+    }
 }
 
 void Form1::openAllBoxes()
@@ -320,6 +324,7 @@ void Form1::checkWords(int n)
             text(n)->setAccessibleDescription(check.description);
         return;
     }
+    results.wordsChecked(n, text(n)->text(), check.marks);
     QVector<TextRange> wrong;
     QVector<int> gaps;
     for (const WordMark &mark : check.marks) {
@@ -368,6 +373,7 @@ void Form1::Timer1_Timer()
     if (tick.complete) {
         Label2->show();
         Label2->setText(tick.gradeLine);
+        results.ended(AttemptEnd::Completed, m_practice, isTeacherMode());
         mensaje(tick);
     }
 }

@@ -29,6 +29,7 @@ void Form1::showRecordingControls(bool visible)
     Command3->setVisible(visible);
     recordingStatus->setVisible(visible);
     levelMeter->setVisible(visible);
+    showResultsControls(visible);
     // The transport buttons lie over the right of the title box: its text keeps to the part
     // left uncovered, so the whole title stays readable while they show.
     const int covered = visible ? titol->mapTo(this, QPoint(titol->width(), 0)).x() -
@@ -207,6 +208,7 @@ void Form1::closeEvent(QCloseEvent *event)
         return;
     }
     MMControl1->setCommand("close");
+    results.ended(AttemptEnd::Left, m_practice, isTeacherMode());
     event->accept();
 }
 

@@ -4,7 +4,8 @@
 # side in one run: start-up to the first painted window, idle CPU over 30 s with an exercise
 # open and the 200 ms timer running, and peak resident memory; then click-to-sound latency
 # against paplay (bench/latency.sh) and the sound engine against paplay, parec and a capture
-# stream of its own (bench/sound.sh). Prints a table with the ratios and the goals.
+# stream of its own (bench/sound.sh); the results view on 10,000 records against a loop that
+# only reads and parses them (bench/results.cpp). Prints a table with the ratios and the goals.
 # Usage: bench/run.sh. Builds its harnesses into $PRUVEL_BUILD_DIR (default build). Runs under
 # Xvfb when it is installed (PRUVEL_BENCH_PLATFORM=offscreen to skip it); the idle span is
 # PRUVEL_BENCH_IDLE_SECONDS (default 30) and start-up takes PRUVEL_BENCH_ROUNDS rounds (9).
@@ -103,6 +104,12 @@ if [[ -x bench/sound.sh ]]; then
         echo "  bench/sound.sh failed"
     fi
 fi
+echo "results view: 10,000 records, bench/results.cpp"
+cmake --build "$build" --parallel "${PRUVEL_JOBS:-$(nproc)}" --target pruvel-bench-results >/dev/null
+results=$("$build/bench/pruvel-bench-results" 10000 5 2>/dev/null | tail -n 1)
+echo "  | $results"
+decimal() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" <<<"$results"; }
+
 # "ours anchor" of a figure bench/sound.sh printed.
 sound_pair() { sed -n "s/^$1 //p" <<<"$sound"; }
 pair_row() { # label key unit kind goal
@@ -152,6 +159,8 @@ if [[ -n $sound ]]; then
 else
     printf "%-30s %12s %12s %9s %8s  %s\n" "sound engine" - - - - "not measured"
 fi
+row "results view, 10,000 (ms)" "$(decimal view_ms)" "$(decimal anchor_ms)" "" ratio 1.3
+row "its longest loop stall (ms, 16)" "$(decimal stall_ms)" 16 "" ratio 1
 echo "(the ratio column of idle CPU and listen is the difference ours - anchor; the"
 echo " stall's anchor is its 16 ms goal; the engine's memory is the growth of the playing"
 echo " process's peak, the whole process's includes Qt's widgets)"

@@ -1,5 +1,5 @@
-// Writes the fuzz targets' seed corpora: pruvel-fuzz-seeds DIR makes DIR/exercise and
-// DIR/soundfile and DIR/package.
+// Writes the fuzz targets' seed corpora: pruvel-fuzz-seeds DIR makes DIR/exercise,
+// DIR/soundfile, DIR/package and DIR/results.
 #include "seeds.h"
 
 #include <QDir>
@@ -16,7 +16,10 @@ int main(int argc, char *argv[])
     const int exercises = pruvel::fuzz::writeExerciseSeeds(dir.filePath("exercise"));
     const int sounds = pruvel::fuzz::writeSoundSeeds(dir.filePath("soundfile"));
     const int packages = pruvel::fuzz::writePackageSeeds(dir.filePath("package"));
-    std::printf("%d exercise seeds, %d sound seeds, %d package seeds\n", exercises, sounds,
-                packages);
-    return exercises > 0 && sounds > 0 && packages > 0 ? 0 : 1;
+    const int results = pruvel::fuzz::writeResultsSeeds(dir.filePath("results"));
+    std::printf("%d exercise seeds, %d sound seeds, %d package seeds, %d result seeds
+                ",
+                exercises,
+                sounds, packages, results);
+    return exercises > 0 && sounds > 0 && packages > 0 && results > 0 ? 0 : 1;
 }

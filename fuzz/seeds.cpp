@@ -3,9 +3,11 @@
 #include "exercisefile.h"
 #include "package.h"
 #include "soundname.h"
+#include "statement.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 
 #include <sndfile.h>
 #include <zip.h>
@@ -196,6 +198,43 @@ int writePackageSeeds(const QString &dir)
         {"empty.pvz", {}},
     };
     for (const auto &[name, bytes] : bad)
+        written += writeFile(QDir(dir).filePath(name), bytes);
+    return written;
+}
+
+int writeResultsSeeds(const QString &dir)
+{
+    QDir().mkpath(dir);
+    Attempt a;
+    a.lines[0] = QStringLiteral("Els animals");
+    a.lines[1] = QStringLiteral("El gat dorm.");
+    a.lines[2] = QString::fromUtf8("La vaca menja herba.");
+    a.lines[4] = QString::fromUtf8("Això és un gos.");
+    a.pupil = QString::fromUtf8("Núria");
+    a.machine = QStringLiteral("aula-3");
+    a.login = QStringLiteral("alumne");
+    a.start = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    a.end = a.start.addMSecs(65500);
+    a.grade = 7;
+    a.completed = true;
+    a.sentences[0] = {2, 1, 0, 3, true, 12.5, {"gatt", "dormm"}};
+    a.sentences[1] = {1, 0, 1, 0, true, 30, {}};
+    a.sentences[3] = {0, 0, 0, 1, true, 41.25, {QString::fromUtf8("aixo")}};
+    const QByteArray completed = statement(a, QStringLiteral("seed-1")).toJson();
+    a.completed = false;
+    a.sentences[3].locked = false;
+    const QByteArray left = statement(a, QStringLiteral("seed-2")).toJson(QJsonDocument::Compact);
+
+    const QList<std::pair<QString, QByteArray>> seeds{
+        {"completed.json", completed},
+        {"terminated.json", left},
+        {"truncated.json", completed.left(completed.size() / 2)},
+        {"wrong-types.json", QByteArray(left).replace("\"raw\":7", "\"raw\":\"7\"")},
+        {"nested.json", QByteArray(200, '[') + QByteArray(200, ']')},
+        {"empty.json", {}},
+    };
+    int written = 0;
+    for (const auto &[name, bytes] : seeds)
         written += writeFile(QDir(dir).filePath(name), bytes);
     return written;
 }

@@ -2,7 +2,10 @@
 // the window by eye: pruvel-screenshots OUTPUT_FOLDER
 #include "form1.h"
 #include "mmcontrol.h"
+#include "namedialog.h"
+#include "resultsview.h"
 #include "soundtestsupport.h"
+#include "statement.h"
 #include "widgets.h"
 
 #include <QAbstractButton>
@@ -11,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -124,5 +128,54 @@ int main(int argc, char *argv[])
     w.MMControl1->device()->pump();
     QTest::qWait(150);
     w.grab().save(out.filePath("teacher-recording.png"));
+
+    // The pupil is asked for a name before an exercise whose results are collected.
+    pruvel::NameDialog names(QString::fromUtf8("Núria Puig"), &w);
+    names.show();
+    if (QTest::qWaitForWindowExposed(&names))
+        save(names, out, "names");
+    names.close();
+
+    // The teacher's view of a class of six attempts.
+    QDir(work.path()).mkdir("resultats");
+    pruvel::ExerciseLines lines;
+    lines[0] = QStringLiteral("Els ocells");
+    lines[1] = QStringLiteral("La cigonya fa el niu al campanar.");
+    lines[2] = QStringLiteral("El pit-roig canta a l'hivern.");
+    lines[3] = QString::fromUtf8("L'òliba surt de nit.");
+    const char *pupils[] = {"Núria", "Pau", "Aina", "Jordi", "Martina", "Pau"};
+    const QStringList missed[] = {
+        {"cigoña"}, {"pitroig", "canta."}, {}, {"cigoña", "oliba"}, {"oliba"}, {"cigoña"}};
+    for (int i = 0; i < 6; ++i) {
+        pruvel::Attempt a;
+        a.lines = lines;
+        a.pupil = QString::fromUtf8(pupils[i]);
+        a.machine = QStringLiteral("aula-%1").arg(i + 1);
+        a.login = QStringLiteral("alumne");
+        a.start = QDateTime(QDate(2026, 3, 2), QTime(9, 5 * i), Qt::UTC);
+        a.end = a.start.addSecs(140 + 37 * i);
+        a.completed = i != 4;
+        a.grade = a.completed ? 10 - (i * 3) % 6 : 4;
+        for (int n = 0; n < 3; ++n) {
+            a.sentences[size_t(n)] = {1 + (i + n) % 3,
+                                      (i * n) % 2,
+                                      (i + 2 * n) % 4 == 0,
+                                      int(missed[i].size()) * (n == 0),
+                                      a.completed,
+                                      30.0 * (n + 1),
+                                      n == 0 ? missed[i] : QStringList()};
+        }
+        QFile f(QDir(work.filePath("resultats"))
+                    .filePath(pruvel::recordFileName("ocells.pvl", a, QString::number(i))));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(pruvel::statement(a, QStringLiteral("id-%1").arg(i)).toJson());
+    }
+    pruvel::ResultsView view(work.filePath("resultats"), lines);
+    view.resize(960, 380);
+    view.show();
+    if (QTest::qWaitForWindowExposed(&view) && QTest::qWaitFor([&] { return !view.loading(); })) {
+        view.table->sortByColumn(1, Qt::AscendingOrder);
+        save(view, out, "results");
+    }
     return 0;
 }

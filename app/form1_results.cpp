@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The class's results: the pupil's name and records, the teacher's buttons and view.
+#include "form1.h"
+
+#include "exercisefile.h"
+#include "namedialog.h"
+#include "recordfile.h"
+#include "resultsview.h"
+#include "widgets.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace pruvel
+{
+
+void Form1::createResults()
+{
+    // In the grade strip, between the grade and the tortoise: short notes on two lines.
+    resultsNote = new QLabel(Picture1);
+    resultsNote->setObjectName(QStringLiteral("resultsNote"));
+    QFont small = Label2->font();
+    small.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    small.setPointSizeF(8);
+    small.setBold(false);
+    resultsNote->setFont(small);
+    resultsNote->setWordWrap(true);
+    QPalette palette = resultsNote->palette();
+    palette.setColor(QPalette::WindowText, QColor(255, 230, 140));
+    resultsNote->setPalette(palette);
+    resultsNote->setGeometry(350, 1, 142, 33);
+    resultsNote->setAccessibleName(QStringLiteral("Resultat"));
+    resultsNote->show();
+    results.setNote(resultsNote);
+    results.askName = [this](const QString &proposed) { return NameDialog::ask(this, proposed); };
+
+    // Right of the heading, clear of the web button and the recording controls.
+    recull = new QPushButton(QStringLiteral("Recull resultats"), this);
+    recull->setObjectName(QStringLiteral("recull"));
+    recull->setAccessibleName(QStringLiteral("Recull els resultats de la classe"));
+    recull->setToolTip(QStringLiteral("Crea la carpeta «resultats» al costat del pruvel, on "
+                                      "es desaran els resultats dels alumnes"));
+    recull->setGeometry(470, 28, 124, 26);
+    resultats = new QPushButton(QStringLiteral("Resultats"), this);
+    resultats->setObjectName(QStringLiteral("resultats"));
+    resultats->setAccessibleName(QStringLiteral("Resultats de la classe"));
+    resultats->setToolTip(QStringLiteral("Mostra els resultats de la classe en aquest pruvel"));
+    resultats->setGeometry(600, 28, 100, 26);
+    connect(recull, &QPushButton::clicked, this, &Form1::recull_Click);
+    connect(resultats, &QPushButton::clicked, this, &Form1::resultats_Click);
+    showResultsControls(false);
+}
+
+void Form1::showResultsControls(bool visible)
+{
+    recull->setVisible(visible);
+    resultats->setVisible(visible);
+}
+
+void Form1::recull_Click()
+{
+    if (state().fitxer.isEmpty()) {
+        showMessage(QStringLiteral("Primer obriu o deseu un pruvel: els resultats es recullen "
+                                   "en una carpeta al seu costat."));
+        return;
+    }
+    const ResultsWrite made = makeResultsFolder(state().fitxer);
+    if (!made.ok) {
+        showMessage(QStringLiteral("No s'ha pogut crear la carpeta dels resultats: ") +
+                    made.reason);
+        return;
+    }
+    resultsNote->setText(QStringLiteral("Es recullen els resultats"));
+}
+
+void Form1::resultats_Click()
+{
+    if (state().fitxer.isEmpty()) {
+        showMessage(QStringLiteral("Primer obriu un pruvel per veure'n els resultats."));
+        return;
+    }
+    // The results are those of the exercise as saved: its lines make its id.
+    const ExerciseLines lines = readExercise(state().fitxer).lines;
+    if (!resultsView) {
+        resultsView = new ResultsView(resultsFolder(state().fitxer), lines, this);
+        resultsView->showMessage = showMessage;
+    } else {
+        resultsView->setExercise(resultsFolder(state().fitxer), lines);
+    }
+    resultsView->show();
+    resultsView->raise();
+    resultsView->activateWindow();
+}
+
+} // namespace pruvel
