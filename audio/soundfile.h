@@ -14,12 +14,28 @@ namespace pruvel
 
 enum class LoadResult { Loaded, Missing, Failed };
 
-// A sound file read block by block, so that memory does not grow with its length. Any file
-// libsndfile knows; channels beyond kMaxChannels are mixed down to mono as they are read.
-class SoundReader
+// A sound read block by block, so that memory does not grow with its length: a file read in
+// this process (SoundReader) or one the decoder process reads (see sounddecoder.h).
+class SoundSource
 {
   public:
-    ~SoundReader();
+    virtual ~SoundSource() = default;
+    virtual int rate() const = 0;
+    virtual int channels() const = 0;
+    // Frames the header promises, capped at the length bound; -1 when it does not say (a
+    // streamed FLAC). The file may hold fewer; read() then ends early.
+    virtual qint64 frames() const = 0;
+    // Up to maxFrames frames in [-1, 1]; fewer only at the end of what the file holds.
+    virtual qint64 read(float *frames, qint64 maxFrames) = 0;
+    virtual bool seek(qint64 frame) = 0;
+};
+
+// A sound file read in this process. Any file libsndfile knows; channels beyond kMaxChannels
+// are mixed down to mono as they are read.
+class SoundReader : public SoundSource
+{
+  public:
+    ~SoundReader() override;
     SoundReader(const SoundReader &) = delete;
     SoundReader &operator=(const SoundReader &) = delete;
 
@@ -30,15 +46,11 @@ class SoundReader
     static LoadResult open(const QString &path, std::unique_ptr<SoundReader> &reader,
                            QString &error);
 
-    int rate() const { return m_rate; }
-    int channels() const { return m_channels; }
-    // Frames the header promises, capped at the length bound; -1 when it does not say (a
-    // streamed FLAC). The file may hold fewer; read() then ends early.
-    qint64 frames() const { return m_frames; }
-
-    // Up to maxFrames frames in [-1, 1]; fewer only at the end of what the file holds.
-    qint64 read(float *frames, qint64 maxFrames);
-    bool seek(qint64 frame);
+    int rate() const override { return m_rate; }
+    int channels() const override { return m_channels; }
+    qint64 frames() const override { return m_frames; }
+    qint64 read(float *frames, qint64 maxFrames) override;
+    bool seek(qint64 frame) override;
 
     struct Io;
 

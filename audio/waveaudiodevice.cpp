@@ -1,5 +1,7 @@
 #include "waveaudiodevice.h"
 
+#include "sounddecoder.h"
+
 #include <QMetaObject>
 #include <QThreadPool>
 
@@ -31,6 +33,7 @@ WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<
 
 void WaveAudioDevice::prepare()
 {
+    SoundDecoder::shared().start();
     if (m_out)
         m_out->prepare();
     if (m_in)
@@ -113,7 +116,7 @@ void WaveAudioDevice::setState(State state)
     emit stateChanged(state);
 }
 
-void WaveAudioDevice::setSound(std::unique_ptr<SoundReader> reader)
+void WaveAudioDevice::setSound(std::unique_ptr<SoundSource> reader)
 {
     m_reader = std::move(reader);
     m_position = 0;
@@ -152,11 +155,11 @@ bool WaveAudioDevice::open()
     if (m_fileName.isEmpty())
         return fail(QStringLiteral("No file name to open"));
     close();
-    std::unique_ptr<SoundReader> reader;
+    std::unique_ptr<SoundSource> reader;
     QString error;
-    // Only the header is read here. A file that cannot be read opens as an empty sound, so
-    // that the teacher can record a new take over it.
-    if (SoundReader::open(m_fileName, reader, error) == LoadResult::Failed)
+    // Only the header is read here, by the decoder process. A file that cannot be read opens
+    // as an empty sound, so that the teacher can record a new take over it.
+    if (openSound(m_fileName, reader, error) == LoadResult::Failed)
         m_error = error;
     setSound(std::move(reader));
     m_openedPath = m_fileName;

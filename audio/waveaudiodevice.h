@@ -106,7 +106,7 @@ class WaveAudioDevice : public QObject
     qint64 readBlock(qint64 n);
     bool drainInput();
     void finishRecording();
-    void setSound(std::unique_ptr<SoundReader> reader);
+    void setSound(std::unique_ptr<SoundSource> reader);
 
     std::unique_ptr<SoundOut> m_out;
     std::unique_ptr<SoundIn> m_in;
@@ -114,7 +114,7 @@ class WaveAudioDevice : public QObject
     QString m_openedPath;
     QString m_error;
     State m_state = State::Closed;
-    std::unique_ptr<SoundReader> m_reader;
+    std::unique_ptr<SoundSource> m_reader;
     std::unique_ptr<TakeWriter> m_take;
     qint64 m_length = 0;
     // Until the end of a file of unknown length is reached.
