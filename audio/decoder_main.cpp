@@ -107,6 +107,7 @@ int main()
                 reply.id = nextId++;
                 reply.rate = reader->rate();
                 reply.channels = reader->channels();
+                reply.fileChannels = reader->fileChannels();
                 reply.frames = reader->frames();
                 sounds[reply.id].reader = std::move(reader);
             }

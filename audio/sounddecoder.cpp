@@ -32,6 +32,8 @@ namespace
 {
 // A read asks for at least this much ahead, so that small reads do not each cost a round trip.
 constexpr qint64 kAheadFrames = 4096;
+// Read ahead when a sound is opened.
+constexpr qint64 kFirstFrames = 8 * kAheadFrames;
 } // namespace
 
 // A sound the decoder process holds open. Reads come from what the last answer brought, and
@@ -40,10 +42,15 @@ constexpr qint64 kAheadFrames = 4096;
 class DecodedSound : public SoundSource
 {
   public:
-    DecodedSound(SoundDecoder *decoder, qint64 id, int rate, int channels, qint64 frames)
+    DecodedSound(SoundDecoder *decoder, qint64 id, int rate, int channels, int fileChannels,
+                 qint64 frames)
         : m_decoder(decoder), m_generation(decoder->m_generation), m_id(id), m_rate(rate),
-          m_channels(channels), m_frames(frames)
+          m_channels(channels), m_fileChannels(fileChannels), m_frames(frames)
     {
+        // A sound is opened to be played from its start: the first block is decoded while the
+        // sound card's stream is being set up.
+        if (m_frames != 0)
+            ask(0, kFirstFrames);
     }
     ~DecodedSound() override
     {
@@ -54,6 +61,7 @@ class DecodedSound : public SoundSource
 
     int rate() const override { return m_rate; }
     int channels() const override { return m_channels; }
+    int fileChannels() const override { return m_fileChannels; }
     qint64 frames() const override { return m_frames; }
 
     bool seek(qint64 frame) override
@@ -154,6 +162,7 @@ class DecodedSound : public SoundSource
     qint64 m_id;
     int m_rate;
     int m_channels;
+    int m_fileChannels;
     qint64 m_frames;
     qint64 m_position = 0;
     // Decoded frames; the first m_used of them are read, the next is frame m_bufferFrom.
@@ -396,6 +405,7 @@ bool SoundDecoder::receive()
         m_header.status = reply.status;
         m_header.rate = reply.rate;
         m_header.channels = reply.channels;
+        m_header.fileChannels = reply.fileChannels;
         m_header.frames = reply.frames;
         m_header.id = reply.id;
         m_header.error = QString::fromUtf8(payload);
@@ -439,11 +449,13 @@ LoadResult SoundDecoder::open(const QString &path, std::unique_ptr<SoundSource> 
     if (h.status == int(LoadResult::Missing))
         return LoadResult::Missing;
     if (h.status != int(LoadResult::Loaded) || h.rate < 1 || h.rate > kMaxSampleRate ||
-        h.channels < 1 || h.channels > kMaxChannels || h.frames < -1) {
+        h.channels < 1 || h.channels > kMaxChannels || h.fileChannels < h.channels ||
+        h.frames < -1) {
         error = h.error.isEmpty() ? notASoundReason() : h.error;
         return LoadResult::Failed;
     }
-    source = std::make_unique<DecodedSound>(this, h.id, h.rate, h.channels, h.frames);
+    source =
+        std::make_unique<DecodedSound>(this, h.id, h.rate, h.channels, h.fileChannels, h.frames);
     return LoadResult::Loaded;
 }
 

@@ -81,6 +81,7 @@ class SoundDecoder
         int status = 0;
         int rate = 0;
         int channels = 0;
+        int fileChannels = 0;
         qint64 frames = 0;
         qint64 id = 0;
         QString error;
@@ -110,6 +111,8 @@ struct Reply {
     qint32 bytes; // payload: an Open's reason in UTF-8, a Read's frames as floats
     qint64 frames;
     qint64 id;
+    qint32 fileChannels;
+    qint32 unused;
 };
 // A Read asks for at most this many samples; bounds memory on both sides.
 inline constexpr qint64 kMaxReadSamples = 1 << 18;

@@ -22,6 +22,9 @@ class SoundSource
     virtual ~SoundSource() = default;
     virtual int rate() const = 0;
     virtual int channels() const = 0;
+    // Channels the file holds: decoding costs by these, which are more than channels() when
+    // they are mixed down.
+    virtual int fileChannels() const = 0;
     // Frames the header promises, capped at the length bound; -1 when it does not say (a
     // streamed FLAC). The file may hold fewer; read() then ends early.
     virtual qint64 frames() const = 0;
@@ -48,6 +51,7 @@ class SoundReader : public SoundSource
 
     int rate() const override { return m_rate; }
     int channels() const override { return m_channels; }
+    int fileChannels() const override { return m_fileChannels; }
     qint64 frames() const override { return m_frames; }
     qint64 read(float *frames, qint64 maxFrames) override;
     bool seek(qint64 frame) override;

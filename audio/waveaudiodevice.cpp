@@ -259,7 +259,7 @@ void WaveAudioDevice::feed()
     // What the stream asks for in one write, one message to the server per wake-up; but a
     // costly file (many channels, a high rate) is decoded a bounded share at a time, and the
     // rest in later turns of the event loop, so that the window never waits long for it.
-    const qint64 most = std::max<qint64>(1, kDecodeSamples / m_channels);
+    const qint64 most = std::max<qint64>(1, kDecodeSamples / m_reader->fileChannels());
     for (;;) {
         const qint64 n = std::min({m_out->framesFree(), m_length - m_fed, most});
         if (n <= 0)

@@ -148,7 +148,7 @@ void DecoderTest::brokenDecoderIsReplaced()
 void DecoderTest::killedDecoderEndsTheSoundAndComesBack()
 {
     const QString file = path(QStringLiteral("frase1.wav"));
-    QVERIFY(writeTone(file, 3.0, 8000));
+    QVERIFY(writeTone(file, 3.0, 22050));
     const std::vector<float> whole = readSound(file).samples;
     SoundDecoder decoder(m_program);
     std::unique_ptr<SoundSource> sound;
