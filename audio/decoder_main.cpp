@@ -72,8 +72,25 @@ void limitCpu(int seconds)
 
 struct Held {
     std::unique_ptr<SoundReader> reader;
-    qint64 position = 0;
+    qint64 position = 0; // -1 after a seek that failed left the file somewhere unknown
+    // The block after the last one asked for.
+    std::vector<float> ahead;
+    qint64 aheadFrom = -1;
+    qint64 aheadCount = 0;
+    qint64 aheadGot = 0;
 };
+
+qint64 decode(Held &sound, qint64 from, qint64 count, std::vector<float> &into)
+{
+    into.resize(size_t(count * sound.reader->channels()));
+    if (from != sound.position && !sound.reader->seek(from)) {
+        sound.position = -1;
+        return 0;
+    }
+    const qint64 got = std::max<qint64>(0, sound.reader->read(into.data(), count));
+    sound.position = from + got;
+    return got;
+}
 
 } // namespace
 
@@ -123,18 +140,27 @@ int main()
                 Held &sound = it->second;
                 const int channels = sound.reader->channels();
                 const qint64 count = std::min(request.count, kMaxReadSamples / channels);
-                samples.resize(size_t(count * channels));
-                if (request.from == sound.position || sound.reader->seek(request.from)) {
-                    got = std::max<qint64>(0, sound.reader->read(samples.data(), count));
-                    sound.position = request.from + got;
+                if (sound.aheadFrom == request.from && sound.aheadCount == count) {
+                    samples.swap(sound.ahead);
+                    got = sound.aheadGot;
                 } else {
-                    // A seek that failed leaves the file somewhere unknown.
-                    sound.position = -1;
+                    got = decode(sound, request.from, count, samples);
                 }
+                sound.aheadFrom = -1;
                 reply.channels = channels;
                 reply.bytes = qint32(got * channels * qint64(sizeof(float)));
+                reply.frames = got;
+                ok = answer(reply, samples.data());
+                // A sound is read front to back: the next block is decoded before it is
+                // asked for, while the window copies this one.
+                if (ok && got == count) {
+                    limitCpu(kCpuSecondsPerRequest);
+                    sound.aheadGot = decode(sound, request.from + got, count, sound.ahead);
+                    sound.aheadFrom = request.from + got;
+                    sound.aheadCount = count;
+                }
+                break;
             }
-            reply.frames = got;
             ok = answer(reply, samples.data());
             break;
         }

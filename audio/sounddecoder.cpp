@@ -28,14 +28,6 @@ namespace pruvel
 
 using namespace decoderwire;
 
-namespace
-{
-// A read asks for at least this much ahead, so that small reads do not each cost a round trip.
-constexpr qint64 kAheadFrames = 4096;
-// Read ahead when a sound is opened.
-constexpr qint64 kFirstFrames = 8 * kAheadFrames;
-} // namespace
-
 // A sound the decoder process holds open. Reads come from what the last answer brought, and
 // each read asks for the next block before returning, so that the process decodes it while
 // the window does other things.
@@ -50,7 +42,7 @@ class DecodedSound : public SoundSource
         // A sound is opened to be played from its start: the first block is decoded while the
         // sound card's stream is being set up.
         if (m_frames != 0)
-            ask(0, kFirstFrames);
+            ask(0);
     }
     ~DecodedSound() override
     {
@@ -70,6 +62,28 @@ class DecodedSound : public SoundSource
             return false;
         m_position = frame;
         return true;
+    }
+
+    qint64 readable(qint64 want) override
+    {
+        // Answers that have come are taken; none is waited for.
+        while (alive() && m_asked && m_decoder->answerWaiting()) {
+            if (!m_decoder->receive())
+                break;
+        }
+        if (!alive())
+            return want; // read() ends the sound at once
+        const qint64 have = m_position >= m_bufferFrom && m_position < m_bufferFrom + buffered()
+                                ? m_bufferFrom + buffered() - m_position
+                                : 0;
+        if (have >= want || (m_end >= 0 && m_position + have >= m_end))
+            return want;
+        if (!m_asked) {
+            if (have == 0)
+                dropBuffer();
+            ask(bufferEnd());
+        }
+        return have;
     }
 
     qint64 read(float *out, qint64 maxFrames) override
@@ -98,13 +112,13 @@ class DecodedSound : public SoundSource
             }
             if (!m_asked) {
                 dropBuffer();
-                ask(m_position, maxFrames - total);
+                ask(m_position);
             }
             wait();
         }
         // The next block, decoded while this one plays.
         if (alive() && !m_asked && (m_end < 0 || bufferEnd() < m_end) && buffered() < maxFrames)
-            ask(bufferEnd(), maxFrames);
+            ask(bufferEnd());
         return total;
     }
 
@@ -137,9 +151,11 @@ class DecodedSound : public SoundSource
         m_used = 0;
         m_bufferFrom = m_position;
     }
-    void ask(qint64 from, qint64 frames)
+    // Every block asked for is as long, a share of the sound that costs about as much to
+    // decode whatever the file, so that the process can decode the next before it is asked.
+    void ask(qint64 from)
     {
-        const qint64 count = std::clamp(frames, kAheadFrames, kMaxReadSamples / m_channels);
+        const qint64 count = std::max<qint64>(1, kMaxReadSamples / m_fileChannels);
         if (!m_decoder->send(Read, m_id, from, count))
             return;
         m_decoder->m_pending.push_back({Read, this});
@@ -373,6 +389,12 @@ bool SoundDecoder::readFully(void *to, size_t bytes)
         bytes -= size_t(got);
     }
     return true;
+}
+
+bool SoundDecoder::answerWaiting() const
+{
+    pollfd fd{m_replies, POLLIN, 0};
+    return m_replies >= 0 && ::poll(&fd, 1, 0) > 0;
 }
 
 bool SoundDecoder::receive()

@@ -62,6 +62,7 @@ class SoundDecoder
     // Reads the next answer and hands it to the request it answers. False when the process
     // died or was killed for taking too long.
     bool receive();
+    bool answerWaiting() const;
     bool readFully(void *to, size_t bytes);
     void kill();
     void restart();

@@ -31,6 +31,9 @@ class SoundSource
     // Up to maxFrames frames in [-1, 1]; fewer only at the end of what the file holds.
     virtual qint64 read(float *frames, qint64 maxFrames) = 0;
     virtual bool seek(qint64 frame) = 0;
+    // How many of the next frames, up to want, read() gives without waiting for them to be
+    // decoded; asks for the rest to be decoded meanwhile.
+    virtual qint64 readable(qint64 want) { return want; }
 };
 
 // A sound file read in this process. Any file libsndfile knows; channels beyond kMaxChannels

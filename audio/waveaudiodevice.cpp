@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -15,6 +16,8 @@ namespace
 constexpr qint64 kBlock = 4096;
 // Samples decoded in one turn of the event loop: a few milliseconds of work for any codec.
 constexpr qint64 kDecodeSamples = 1 << 18;
+// How soon the window looks again for a block the decoder has not finished.
+constexpr int kDecodeRetryMs = 2;
 } // namespace
 
 WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
@@ -261,7 +264,14 @@ void WaveAudioDevice::feed()
     // rest in later turns of the event loop, so that the window never waits long for it.
     const qint64 most = std::max<qint64>(1, kDecodeSamples / m_reader->fileChannels());
     for (;;) {
-        const qint64 n = std::min({m_out->framesFree(), m_length - m_fed, most});
+        qint64 n = std::min({m_out->framesFree(), m_length - m_fed, most});
+        if (n > 0 && m_out->framesPending() > 0) {
+            // Sound is queued: the window does not wait for the decoder, but comes back soon
+            // for what it has decoded by then.
+            n = m_reader->readable(n);
+            if (n <= 0)
+                QTimer::singleShot(kDecodeRetryMs, Qt::PreciseTimer, this, [this] { wake(); });
+        }
         if (n <= 0)
             break;
         const qint64 got = readBlock(n);
