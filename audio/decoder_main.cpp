@@ -153,11 +153,12 @@ int main()
                 ok = answer(reply, samples.data());
                 // A sound is read front to back: the next block is decoded before it is
                 // asked for, while the window copies this one.
-                if (ok && got == count) {
+                const qint64 next = std::min(request.next, kMaxReadSamples / channels);
+                if (ok && got == count && next > 0) {
                     limitCpu(kCpuSecondsPerRequest);
-                    sound.aheadGot = decode(sound, request.from + got, count, sound.ahead);
+                    sound.aheadGot = decode(sound, request.from + got, next, sound.ahead);
                     sound.aheadFrom = request.from + got;
-                    sound.aheadCount = count;
+                    sound.aheadCount = next;
                 }
                 break;
             }

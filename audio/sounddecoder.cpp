@@ -28,6 +28,12 @@ namespace pruvel
 
 using namespace decoderwire;
 
+namespace
+{
+// About what the sound card's stream takes before it starts to play.
+constexpr qint64 kFirstSeconds = 2;
+} // namespace
+
 // A sound the decoder process holds open. Reads come from what the last answer brought, and
 // each read asks for the next block before returning, so that the process decodes it while
 // the window does other things.
@@ -40,9 +46,9 @@ class DecodedSound : public SoundSource
           m_channels(channels), m_fileChannels(fileChannels), m_frames(frames)
     {
         // A sound is opened to be played from its start: the first block is decoded while the
-        // sound card's stream is being set up.
+        // sound card's stream is being set up, and kept short, as it is waited for.
         if (m_frames != 0)
-            ask(0);
+            ask(0, std::min(share(), qint64(m_rate) * kFirstSeconds));
     }
     ~DecodedSound() override
     {
@@ -122,8 +128,8 @@ class DecodedSound : public SoundSource
         return total;
     }
 
-    // The answer to the read asked last.
-    void take(const float *samples, qint64 frames)
+    // Room for the answer to the read asked last, of this many frames.
+    float *answer(qint64 frames)
     {
         m_asked = false;
         if (m_askedFrom != bufferEnd())
@@ -136,9 +142,11 @@ class DecodedSound : public SoundSource
             m_buffer.erase(m_buffer.begin(), m_buffer.begin() + qsizetype(m_used * m_channels));
             m_used = 0;
         }
-        m_buffer.insert(m_buffer.end(), samples, samples + frames * m_channels);
         if (frames < m_askedCount)
             m_end = m_askedFrom + frames;
+        const size_t at = m_buffer.size();
+        m_buffer.resize(at + size_t(frames * m_channels));
+        return m_buffer.data() + at;
     }
 
   private:
@@ -151,12 +159,13 @@ class DecodedSound : public SoundSource
         m_used = 0;
         m_bufferFrom = m_position;
     }
-    // Every block asked for is as long, a share of the sound that costs about as much to
-    // decode whatever the file, so that the process can decode the next before it is asked.
-    void ask(qint64 from)
+    // A block costs about as much to decode whatever the file; all but the first are as
+    // long, so that the process can decode the next before it is asked for it.
+    qint64 share() const { return std::max<qint64>(1, kMaxReadSamples / m_fileChannels); }
+    void ask(qint64 from) { ask(from, share()); }
+    void ask(qint64 from, qint64 count)
     {
-        const qint64 count = std::max<qint64>(1, kMaxReadSamples / m_fileChannels);
-        if (!m_decoder->send(Read, m_id, from, count))
+        if (!m_decoder->send(Read, m_id, from, count, share()))
             return;
         m_decoder->m_pending.push_back({Read, this});
         m_asked = true;
@@ -343,7 +352,8 @@ void SoundDecoder::forget(DecodedSound *sound)
     }
 }
 
-bool SoundDecoder::send(int op, qint64 id, qint64 from, qint64 count, const QByteArray &payload)
+bool SoundDecoder::send(int op, qint64 id, qint64 from, qint64 count, qint64 next,
+                        const QByteArray &payload)
 {
     if (m_requests < 0)
         return false;
@@ -353,6 +363,7 @@ bool SoundDecoder::send(int op, qint64 id, qint64 from, qint64 count, const QByt
     request.id = id;
     request.from = from;
     request.count = count;
+    request.next = next;
     QByteArray bytes(reinterpret_cast<const char *>(&request), sizeof request);
     bytes += payload;
     for (qsizetype done = 0; done < bytes.size();) {
@@ -403,26 +414,36 @@ bool SoundDecoder::receive()
         return false;
     Reply reply{};
     const Pending pending = m_pending.front();
-    const bool headed = readFully(&reply, sizeof reply);
-    const bool sane = headed && reply.bytes >= 0 &&
+    const bool sane = readFully(&reply, sizeof reply) && reply.bytes >= 0 &&
                       reply.bytes <= qint32(kMaxReadSamples * qint64(sizeof(float)));
-    QByteArray payload;
-    if (sane) {
-        payload.resize(reply.bytes);
-        if (!readFully(payload.data(), size_t(payload.size()))) {
-            restart();
-            return false;
-        }
-    }
-    const bool fits = pending.op != Read ||
-                      (reply.frames >= 0 && reply.channels >= 1 && reply.channels <= kMaxChannels &&
-                       reply.frames * reply.channels * qint64(sizeof(float)) == reply.bytes);
-    if (!sane || !fits) {
+    const bool fits =
+        sane &&
+        (pending.op != Read ||
+         (reply.frames >= 0 && reply.channels >= 1 && reply.channels <= kMaxChannels &&
+          reply.frames * reply.channels * qint64(sizeof(float)) == reply.bytes &&
+          (!pending.sound || reply.frames == 0 || reply.channels == pending.sound->channels())));
+    if (!fits) {
         // Hung, dead or talking nonsense: killed, and a fresh one made ready for next time.
         restart();
         return false;
     }
     m_pending.pop_front();
+    // The samples go straight where they are read from.
+    char *to = nullptr;
+    QByteArray reason;
+    if (pending.op == Open) {
+        reason.resize(reply.bytes);
+        to = reason.data();
+    } else if (pending.sound) {
+        to = reinterpret_cast<char *>(pending.sound->answer(reply.frames));
+    } else {
+        m_discard.resize(size_t(reply.bytes));
+        to = m_discard.data();
+    }
+    if (!readFully(to, size_t(reply.bytes))) {
+        restart();
+        return false;
+    }
     if (pending.op == Open) {
         m_header.status = reply.status;
         m_header.rate = reply.rate;
@@ -430,13 +451,7 @@ bool SoundDecoder::receive()
         m_header.fileChannels = reply.fileChannels;
         m_header.frames = reply.frames;
         m_header.id = reply.id;
-        m_header.error = QString::fromUtf8(payload);
-    } else if (pending.sound) {
-        if (reply.frames > 0 && reply.channels != pending.sound->channels()) {
-            restart();
-            return false;
-        }
-        pending.sound->take(reinterpret_cast<const float *>(payload.constData()), reply.frames);
+        m_header.error = QString::fromUtf8(reason);
     }
     return true;
 }
@@ -454,7 +469,7 @@ LoadResult SoundDecoder::open(const QString &path, std::unique_ptr<SoundSource> 
     bool sent = false;
     // Once again if the process had died since the last request.
     for (int attempt = 0; attempt < 2 && !sent; ++attempt)
-        sent = start() && send(Open, 0, 0, 0, name);
+        sent = start() && send(Open, 0, 0, 0, 0, name);
     if (!sent) {
         error = notASoundReason();
         return LoadResult::Failed;

@@ -58,7 +58,8 @@ class SoundDecoder
         int op;
         class DecodedSound *sound; // read answers go to it; null when it is gone
     };
-    bool send(int op, qint64 id, qint64 from, qint64 count, const QByteArray &payload = {});
+    bool send(int op, qint64 id, qint64 from, qint64 count, qint64 next = 0,
+              const QByteArray &payload = {});
     // Reads the next answer and hands it to the request it answers. False when the process
     // died or was killed for taking too long.
     bool receive();
@@ -76,6 +77,7 @@ class SoundDecoder
     int m_replies = -1;  // a pipe, as large as the system lets it be
     quint64 m_generation = 0;
     std::deque<Pending> m_pending;
+    std::vector<char> m_discard; // answers for sounds that are gone
     std::vector<pid_t> m_unreaped;
     // The last open's answer, until open() takes it.
     struct Header {
@@ -104,6 +106,7 @@ struct Request {
     qint64 id;
     qint64 from;
     qint64 count;
+    qint64 next; // a Read's: how long the block after it will be, decoded before it is asked
 };
 struct Reply {
     qint32 status; // an Open's LoadResult
