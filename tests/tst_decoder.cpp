@@ -148,7 +148,8 @@ void DecoderTest::brokenDecoderIsReplaced()
 void DecoderTest::killedDecoderEndsTheSoundAndComesBack()
 {
     const QString file = path(QStringLiteral("frase1.wav"));
-    QVERIFY(writeTone(file, 3.0, 22050));
+    // Longer than the first block read ahead.
+    QVERIFY(writeTone(file, 15.0, 22050));
     const std::vector<float> whole = readSound(file).samples;
     SoundDecoder decoder(m_program);
     std::unique_ptr<SoundSource> sound;
