@@ -96,6 +96,9 @@ qint64 decode(Held &sound, qint64 from, qint64 count, std::vector<float> &into)
 
 int main()
 {
+    // Nothing of the window's but the two ends it was given: an inherited descriptor would
+    // keep a pipe or a file of the window's open as long as this process lives.
+    ::close_range(3, ~0U, 0);
     std::map<qint64, Held> sounds;
     qint64 nextId = 1;
     std::vector<float> samples;
