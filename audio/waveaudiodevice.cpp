@@ -36,7 +36,7 @@ WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<
 
 void WaveAudioDevice::prepare()
 {
-    SoundDecoder::shared().start();
+    (m_decoder ? *m_decoder : SoundDecoder::shared()).start();
     if (m_out)
         m_out->prepare();
     if (m_in)
@@ -162,7 +162,9 @@ bool WaveAudioDevice::open()
     QString error;
     // Only the header is read here, by the decoder process. A file that cannot be read opens
     // as an empty sound, so that the teacher can record a new take over it.
-    if (openSound(m_fileName, reader, error) == LoadResult::Failed)
+    const LoadResult result = m_decoder ? m_decoder->open(m_fileName, reader, error)
+                                        : openSound(m_fileName, reader, error);
+    if (result == LoadResult::Failed)
         m_error = error;
     setSound(std::move(reader));
     m_openedPath = m_fileName;

@@ -15,6 +15,8 @@
 namespace pruvel
 {
 
+class SoundDecoder;
+
 // A waveform-audio device: holds one sound file's sound, plays it and records over it. The
 // sound stays on disk: playing reads the file block by block as the sound card asks for it,
 // and recording writes each block to a temporary file beside its target as it comes, so
@@ -37,6 +39,9 @@ class WaveAudioDevice : public QObject
     // How fast plays go, 1 for as recorded (see MMControl::setTempo).
     void setTempo(double tempo) { m_tempo = tempo; }
     double tempo() const { return m_tempo; }
+
+    // The decoder process sound files are opened in; by default the program's one.
+    void setDecoder(SoundDecoder *decoder) { m_decoder = decoder; }
 
     void setFileName(const QString &path) { m_fileName = path; }
     QString fileName() const { return m_fileName; }
@@ -114,6 +119,7 @@ class WaveAudioDevice : public QObject
     QString m_openedPath;
     QString m_error;
     State m_state = State::Closed;
+    SoundDecoder *m_decoder = nullptr;
     std::unique_ptr<SoundSource> m_reader;
     std::unique_ptr<TakeWriter> m_take;
     qint64 m_length = 0;

@@ -13,8 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QApplication>
+
 #include <cerrno>
 #include <csignal>
+
+#include <unistd.h>
 
 using namespace pruvel;
 using namespace soundtest;
@@ -62,6 +66,7 @@ class DecoderTest : public QObject
     void brokenDecoderIsReplaced_data();
     void brokenDecoderIsReplaced();
     void killedDecoderEndsTheSoundAndComesBack();
+    void playingNeverWaitsForTheDecoder();
     void windowAnswersWhileTheDecoderHangs();
 
   private:
@@ -178,6 +183,35 @@ void DecoderTest::killedDecoderEndsTheSoundAndComesBack()
     again.reset();
 }
 
+void DecoderTest::playingNeverWaitsForTheDecoder()
+{
+    const QString file = path(QStringLiteral("frase1.wav"));
+    QVERIFY(writeTone(file, 30.0, 22050));
+    SoundDecoder stalling(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--decoder-that-stalls")});
+    auto *out = new FakeOut;
+    out->capacity = 22050; // a second
+    WaveAudioDevice device(std::unique_ptr<SoundOut>(out), nullptr);
+    device.setDecoder(&stalling);
+    device.setFileName(file);
+    QVERIFY(device.command(QStringLiteral("Open")));
+    QVERIFY(device.command(QStringLiteral("play")));
+    QCOMPARE(qint64(out->played.size()), 22050);
+    // Played out: the next second still comes from the block read ahead on open.
+    out->hear(22050);
+    device.pump();
+    QCOMPARE(qint64(out->played.size()), 44100);
+    const pid_t decoder = stalling.pid();
+    // The decoder is stuck on the next block. With sound still queued, the window does not
+    // wait for it (which would end in the decoder being killed and the sound cut off).
+    out->hear(11025);
+    device.pump();
+    QCOMPARE(qint64(out->played.size()), 44100);
+    QCOMPARE(device.state(), WaveAudioDevice::State::Playing);
+    QCOMPARE(stalling.pid(), decoder);
+    QCOMPARE(device.length(), 30 * 22050);
+}
+
 void DecoderTest::windowAnswersWhileTheDecoderHangs()
 {
     // The window's own decoder is one that spins at full speed and never answers.
@@ -209,5 +243,67 @@ void DecoderTest::windowAnswersWhileTheDecoderHangs()
     f.tearDown();
 }
 
-QTEST_MAIN(DecoderTest)
+namespace
+{
+
+// A decoder that answers the opening of a sound and the block read ahead with it, and then
+// never answers again, as one stuck in a costly file would.
+int decoderThatStallsAfterTheFirstBlock()
+{
+    using namespace decoderwire;
+    const auto readAll = [](void *to, size_t n) {
+        for (auto *p = static_cast<char *>(to); n > 0;) {
+            const ssize_t got = ::read(0, p, n);
+            if (got <= 0)
+                return false;
+            p += got;
+            n -= size_t(got);
+        }
+        return true;
+    };
+    const auto writeAll = [](const void *from, size_t n) {
+        return ::write(1, from, n) == ssize_t(n);
+    };
+    std::unique_ptr<SoundReader> reader;
+    Request request{};
+    while (readAll(&request, sizeof request)) {
+        QByteArray payload(request.bytes, Qt::Uninitialized);
+        if (!readAll(payload.data(), size_t(payload.size())))
+            return 0;
+        Reply reply{};
+        if (request.op == Open) {
+            QString error;
+            reply.status = qint32(SoundReader::open(QFile::decodeName(payload), reader, error));
+            reply.id = 1;
+            reply.rate = reader->rate();
+            reply.channels = reader->channels();
+            reply.fileChannels = reader->fileChannels();
+            reply.frames = reader->frames();
+            writeAll(&reply, sizeof reply);
+        } else if (request.op == Read) {
+            std::vector<float> samples(size_t(request.count * reader->channels()));
+            reply.channels = reader->channels();
+            reply.frames = reader->read(samples.data(), request.count);
+            reply.bytes = qint32(reply.frames * reply.channels * qint64(sizeof(float)));
+            writeAll(&reply, sizeof reply);
+            writeAll(samples.data(), size_t(reply.bytes));
+            for (;;)
+                ::pause();
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--decoder-that-stalls") == 0)
+        return decoderThatStallsAfterTheFirstBlock();
+    QApplication app(argc, argv);
+    DecoderTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_decoder.moc"
