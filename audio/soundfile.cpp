@@ -54,29 +54,66 @@ quint32 word(const unsigned char *p, bool bigEndian)
                      : quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0];
 }
 
-// libsndfile 1.2 walks the sub-chunks of a WAV's LIST chunk back and forth for ever when one
-// claims a length of 2 GiB or more (negative to it), without touching the file again. Such a
-// file is refused before libsndfile sees it. Reads a bounded number of bytes.
+// Reads a file front to back through a buffer, so that walking many small chunks costs few
+// system calls.
+class ChunkReader
+{
+  public:
+    ChunkReader(int fd, qint64 size) : m_fd(fd), m_size(size) {}
+    qint64 size() const { return m_size; }
+    // False when the bytes are not all in the file.
+    bool read(qint64 at, unsigned char *to, qint64 n)
+    {
+        if (at < 0 || n < 0 || at + n > m_size)
+            return false;
+        if (at < m_at || at + n > m_at + qint64(m_buffer.size())) {
+            m_buffer.resize(size_t(std::min<qint64>(std::max<qint64>(n, 1 << 16), m_size - at)));
+            if (::pread(m_fd, m_buffer.data(), m_buffer.size(), off_t(at)) !=
+                qint64(m_buffer.size()))
+                return false;
+            m_at = at;
+        }
+        std::memcpy(to, m_buffer.data() + (at - m_at), size_t(n));
+        return true;
+    }
+
+  private:
+    int m_fd;
+    qint64 m_size;
+    qint64 m_at = 0;
+    std::vector<unsigned char> m_buffer;
+};
+
+// libsndfile 1.2 walks the sub-chunks of a WAV's LIST or INFO chunk back and forth for ever
+// when one claims a length of 2 GiB or more (negative to it), without touching the file again,
+// so its reads never run out of budget. Such a file is refused before libsndfile sees it. The
+// walk follows libsndfile's own: RIFF, RIFX and RF64 containers, a pad byte after every
+// odd-sized sub-chunk, and as many chunks as its reads could reach. A cheap first guard only:
+// whatever else spins is ended by the decoder's time bound.
 bool listChunksSane(int fd, qint64 size)
 {
+    ChunkReader file(fd, size);
     unsigned char head[12];
-    if (::pread(fd, head, sizeof head, 0) != qint64(sizeof head) ||
-        std::memcmp(head + 8, "WAVE", 4) != 0)
+    if (!file.read(0, head, sizeof head) || std::memcmp(head + 8, "WAVE", 4) != 0)
         return true;
     const bool big = std::memcmp(head, "RIFX", 4) == 0;
-    if (!big && std::memcmp(head, "RIFF", 4) != 0)
+    if (!big && std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head, "RF64", 4) != 0 &&
+        std::memcmp(head, "BW64", 4) != 0)
         return true;
     constexpr qint64 kMaxListBytes = 1 << 20;
+    // libsndfile reads a chunk head with a call or two; beyond its budget it gives up anyway.
+    constexpr int kMaxChunks = int(kIoBudget);
     qint64 at = 12;
-    for (int chunks = 0; chunks < 4096 && at + 8 <= size; ++chunks) {
+    for (int chunks = 0; chunks < kMaxChunks && at + 8 <= size; ++chunks) {
         unsigned char chunk[8];
-        if (::pread(fd, chunk, 8, off_t(at)) != 8)
+        if (!file.read(at, chunk, 8))
             return true;
         const qint64 length = word(chunk + 4, big);
-        if (std::memcmp(chunk, "LIST", 4) == 0) {
-            const qint64 bytes = std::min({length, size - at - 8, kMaxListBytes});
-            std::vector<unsigned char> list(size_t(std::max<qint64>(bytes, 0)));
-            if (::pread(fd, list.data(), list.size(), off_t(at + 8)) != qint64(list.size()))
+        if (std::memcmp(chunk, "LIST", 4) == 0 || std::memcmp(chunk, "INFO", 4) == 0) {
+            const qint64 bytes =
+                std::max<qint64>(0, std::min({length, size - at - 8, kMaxListBytes}));
+            std::vector<unsigned char> list(static_cast<size_t>(bytes));
+            if (!file.read(at + 8, list.data(), bytes))
                 return true;
             for (size_t p = 0; p + 4 <= list.size();) {
                 if (std::memcmp(&list[p], "adtl", 4) == 0 ||
@@ -87,9 +124,9 @@ bool listChunksSane(int fd, qint64 size)
                 if (p + 8 > list.size())
                     break;
                 const quint32 sub = word(&list[p + 4], big);
-                if (sub >= 0x80000000u)
+                if (sub >= 0x80000000u - 1)
                     return false;
-                p += 8 + sub;
+                p += 8 + sub + (sub & 1);
             }
         }
         at += 8 + length + (length & 1);

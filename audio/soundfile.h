@@ -14,12 +14,34 @@ namespace pruvel
 
 enum class LoadResult { Loaded, Missing, Failed };
 
-// A sound file read block by block, so that memory does not grow with its length. Any file
-// libsndfile knows; channels beyond kMaxChannels are mixed down to mono as they are read.
-class SoundReader
+// A sound read block by block, so that memory does not grow with its length: a file read in
+// this process (SoundReader) or one the decoder process reads (see sounddecoder.h).
+class SoundSource
 {
   public:
-    ~SoundReader();
+    virtual ~SoundSource() = default;
+    virtual int rate() const = 0;
+    virtual int channels() const = 0;
+    // Channels the file holds: decoding costs by these, which are more than channels() when
+    // they are mixed down.
+    virtual int fileChannels() const = 0;
+    // Frames the header promises, capped at the length bound; -1 when it does not say (a
+    // streamed FLAC). The file may hold fewer; read() then ends early.
+    virtual qint64 frames() const = 0;
+    // Up to maxFrames frames in [-1, 1]; fewer only at the end of what the file holds.
+    virtual qint64 read(float *frames, qint64 maxFrames) = 0;
+    virtual bool seek(qint64 frame) = 0;
+    // How many of the next frames, up to want, read() gives without waiting for them to be
+    // decoded; asks for the rest to be decoded meanwhile.
+    virtual qint64 readable(qint64 want) { return want; }
+};
+
+// A sound file read in this process. Any file libsndfile knows; channels beyond kMaxChannels
+// are mixed down to mono as they are read.
+class SoundReader : public SoundSource
+{
+  public:
+    ~SoundReader() override;
     SoundReader(const SoundReader &) = delete;
     SoundReader &operator=(const SoundReader &) = delete;
 
@@ -30,15 +52,12 @@ class SoundReader
     static LoadResult open(const QString &path, std::unique_ptr<SoundReader> &reader,
                            QString &error);
 
-    int rate() const { return m_rate; }
-    int channels() const { return m_channels; }
-    // Frames the header promises, capped at the length bound; -1 when it does not say (a
-    // streamed FLAC). The file may hold fewer; read() then ends early.
-    qint64 frames() const { return m_frames; }
-
-    // Up to maxFrames frames in [-1, 1]; fewer only at the end of what the file holds.
-    qint64 read(float *frames, qint64 maxFrames);
-    bool seek(qint64 frame);
+    int rate() const override { return m_rate; }
+    int channels() const override { return m_channels; }
+    int fileChannels() const override { return m_fileChannels; }
+    qint64 frames() const override { return m_frames; }
+    qint64 read(float *frames, qint64 maxFrames) override;
+    bool seek(qint64 frame) override;
 
     struct Io;
 

@@ -1,7 +1,10 @@
 #include "waveaudiodevice.h"
 
+#include "sounddecoder.h"
+
 #include <QMetaObject>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -13,6 +16,8 @@ namespace
 constexpr qint64 kBlock = 4096;
 // Samples decoded in one turn of the event loop: a few milliseconds of work for any codec.
 constexpr qint64 kDecodeSamples = 1 << 18;
+// How soon the window looks again for a block the decoder has not finished.
+constexpr int kDecodeRetryMs = 2;
 } // namespace
 
 WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
@@ -31,6 +36,7 @@ WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<
 
 void WaveAudioDevice::prepare()
 {
+    (m_decoder ? *m_decoder : SoundDecoder::shared()).start();
     if (m_out)
         m_out->prepare();
     if (m_in)
@@ -113,7 +119,7 @@ void WaveAudioDevice::setState(State state)
     emit stateChanged(state);
 }
 
-void WaveAudioDevice::setSound(std::unique_ptr<SoundReader> reader)
+void WaveAudioDevice::setSound(std::unique_ptr<SoundSource> reader)
 {
     m_reader = std::move(reader);
     m_position = 0;
@@ -152,11 +158,13 @@ bool WaveAudioDevice::open()
     if (m_fileName.isEmpty())
         return fail(QStringLiteral("No file name to open"));
     close();
-    std::unique_ptr<SoundReader> reader;
+    std::unique_ptr<SoundSource> reader;
     QString error;
-    // Only the header is read here. A file that cannot be read opens as an empty sound, so
-    // that the teacher can record a new take over it.
-    if (SoundReader::open(m_fileName, reader, error) == LoadResult::Failed)
+    // Only the header is read here, by the decoder process. A file that cannot be read opens
+    // as an empty sound, so that the teacher can record a new take over it.
+    const LoadResult result = m_decoder ? m_decoder->open(m_fileName, reader, error)
+                                        : openSound(m_fileName, reader, error);
+    if (result == LoadResult::Failed)
         m_error = error;
     setSound(std::move(reader));
     m_openedPath = m_fileName;
@@ -256,9 +264,16 @@ void WaveAudioDevice::feed()
     // What the stream asks for in one write, one message to the server per wake-up; but a
     // costly file (many channels, a high rate) is decoded a bounded share at a time, and the
     // rest in later turns of the event loop, so that the window never waits long for it.
-    const qint64 most = std::max<qint64>(1, kDecodeSamples / m_channels);
+    const qint64 most = std::max<qint64>(1, kDecodeSamples / m_reader->fileChannels());
     for (;;) {
-        const qint64 n = std::min({m_out->framesFree(), m_length - m_fed, most});
+        qint64 n = std::min({m_out->framesFree(), m_length - m_fed, most});
+        if (n > 0 && m_out->framesPending() > 0) {
+            // Sound is queued: the window does not wait for the decoder, but comes back soon
+            // for what it has decoded by then.
+            n = m_reader->readable(n);
+            if (n <= 0)
+                QTimer::singleShot(kDecodeRetryMs, Qt::PreciseTimer, this, [this] { wake(); });
+        }
         if (n <= 0)
             break;
         const qint64 got = readBlock(n);

@@ -15,6 +15,8 @@
 namespace pruvel
 {
 
+class SoundDecoder;
+
 // A waveform-audio device: holds one sound file's sound, plays it and records over it. The
 // sound stays on disk: playing reads the file block by block as the sound card asks for it,
 // and recording writes each block to a temporary file beside its target as it comes, so
@@ -37,6 +39,9 @@ class WaveAudioDevice : public QObject
     // How fast plays go, 1 for as recorded (see MMControl::setTempo).
     void setTempo(double tempo) { m_tempo = tempo; }
     double tempo() const { return m_tempo; }
+
+    // The decoder process sound files are opened in; by default the program's one.
+    void setDecoder(SoundDecoder *decoder) { m_decoder = decoder; }
 
     void setFileName(const QString &path) { m_fileName = path; }
     QString fileName() const { return m_fileName; }
@@ -106,7 +111,7 @@ class WaveAudioDevice : public QObject
     qint64 readBlock(qint64 n);
     bool drainInput();
     void finishRecording();
-    void setSound(std::unique_ptr<SoundReader> reader);
+    void setSound(std::unique_ptr<SoundSource> reader);
 
     std::unique_ptr<SoundOut> m_out;
     std::unique_ptr<SoundIn> m_in;
@@ -114,7 +119,8 @@ class WaveAudioDevice : public QObject
     QString m_openedPath;
     QString m_error;
     State m_state = State::Closed;
-    std::unique_ptr<SoundReader> m_reader;
+    SoundDecoder *m_decoder = nullptr;
+    std::unique_ptr<SoundSource> m_reader;
     std::unique_ptr<TakeWriter> m_take;
     qint64 m_length = 0;
     // Until the end of a file of unknown length is reached.

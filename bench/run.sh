@@ -152,9 +152,13 @@ if [[ -n $sound ]]; then
     pair_row "record to 1st frame (ms)" record_latency "" ratio 1.5
     pair_row "listen 10 min vs 1 s (ms)" listen_latency "" diff 2
     pair_row "longest loop stall (ms, 16)" event_loop_stall "" ratio 1
+    pair_row "loop stall, 8-ch Vorbis (ms)" event_loop_stall_vorbis "" ratio 1
     pair_row "engine peak MiB vs paplay" memory_play "" ratio 1.5
     p=$(sound_pair memory_whole)
     printf "%-30s %10.3f%-2s %10.3f%-2s %9.3f %8s  %s\n" "whole process MiB vs paplay" \
+        "${p%% *}" "" "${p##* }" "" "$(awk -v a="${p%% *}" -v b="${p##* }" 'BEGIN{print a / b}')" "-" "reported"
+    p=$(sound_pair memory_decoder)
+    printf "%-30s %10.3f%-2s %10.3f%-2s %9.3f %8s  %s\n" "decoder process MiB vs paplay" \
         "${p%% *}" "" "${p##* }" "" "$(awk -v a="${p%% *}" -v b="${p##* }" 'BEGIN{print a / b}')" "-" "reported"
 else
     printf "%-30s %12s %12s %9s %8s  %s\n" "sound engine" - - - - "not measured"
@@ -163,5 +167,6 @@ row "results view, 10,000 (ms)" "$(decimal view_ms)" "$(decimal anchor_ms)" "" r
 row "its longest loop stall (ms, 16)" "$(decimal stall_ms)" 16 "" ratio 1
 echo "(the ratio column of idle CPU and listen is the difference ours - anchor; the"
 echo " stall's anchor is its 16 ms goal; the engine's memory is the growth of the playing"
-echo " process's peak, the whole process's includes Qt's widgets)"
+echo " process's peak, the whole process's includes Qt's widgets; the playing CPU includes"
+echo " the decoder process's)"
 exit $((misses > 0))

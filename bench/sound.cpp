@@ -1,8 +1,10 @@
 // The sound engine's figures against their yardsticks, one measurement per invocation so that
 // bench/sound.sh can interleave them (it starts a private PulseAudio daemon first):
 //   tone PATH SECONDS          writes a 440 Hz tone, 44.1 kHz 16-bit mono
-//   play PATH SECONDS          the control plays PATH for SECONDS: CPU, and peak memory
-//                              before and after
+//   vorbis PATH SECONDS        writes a tone as 8-channel 192 kHz Ogg Vorbis, the costliest
+//                              file the window plays
+//   play PATH SECONDS          the control plays PATH for SECONDS: CPU (the decoder
+//                              process's included), and peak memory before and after
 //   record SECONDS             the control records for SECONDS: CPU
 //   spawn SECONDS CMD ARGS...  runs a command for SECONDS (paplay, parec): its CPU and peak
 //                              memory
@@ -14,6 +16,7 @@
 #include "form1.h"
 #include "mmcontrol.h"
 #include "monitor.h"
+#include "sounddecoder.h"
 #include "widgets.h"
 #include "windowbench.h"
 
@@ -30,8 +33,10 @@
 #include <pulse/pulseaudio.h>
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <sys/resource.h>
 
 using bench::Clock;
@@ -49,10 +54,56 @@ double msSince(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// CPU another process has used, in microseconds; 0 when there is none.
+long long processCpuMicros(pid_t pid)
+{
+    clockid_t clock;
+    timespec t{};
+    if (pid <= 0 || clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0)
+        return 0;
+    return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+}
+
+long long processHwmKiB(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+bool writeVorbis(const QString &path, int seconds)
+{
+    constexpr int rate = 192000;
+    constexpr int channels = 8;
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!f)
+        return false;
+    std::vector<float> block(size_t(rate / 10) * channels);
+    for (qint64 first = 0; first < qint64(seconds) * rate; first += rate / 10) {
+        for (qint64 i = 0; i < rate / 10; ++i)
+            for (int c = 0; c < channels; ++c)
+                block[size_t(i * channels + c)] =
+                    0.5f * float(std::sin(2 * M_PI * (440 + 20 * c) * double(first + i) / rate));
+        sf_writef_float(f, block.data(), rate / 10);
+    }
+    return sf_close(f) == 0;
+}
+
 int play(const QString &path, int seconds)
 {
     pruvel::MMControl control;
     wait(500);
+    // The decoder process reads the file: its CPU counts as the control's.
+    const pid_t decoder = pruvel::SoundDecoder::shared().pid();
+    const long long decoderCpu0 = processCpuMicros(decoder);
     const long long hwm0 = bench::statusKiB("VmHWM:");
     const long long cpu0 = bench::cpuMicros();
     const long long wall0 = bench::realtimeMicros();
@@ -63,10 +114,14 @@ int play(const QString &path, int seconds)
     control.setCommand(QStringLiteral("play"));
     wait(seconds * 1000);
     const bool playing = control.device()->state() == pruvel::WaveAudioDevice::State::Playing;
-    std::printf("cpu_us=%lld wall_us=%lld hwm_before_kib=%lld hwm_kib=%lld\n",
-                bench::cpuMicros() - cpu0, bench::realtimeMicros() - wall0, hwm0,
-                bench::statusKiB("VmHWM:"));
-    return playing ? 0 : 1;
+    const long long window = bench::cpuMicros() - cpu0;
+    const long long decoding = processCpuMicros(decoder) - decoderCpu0;
+    const bool sameDecoder = pruvel::SoundDecoder::shared().pid() == decoder;
+    std::printf("cpu_us=%lld window_cpu_us=%lld decoder_cpu_us=%lld wall_us=%lld "
+                "hwm_before_kib=%lld hwm_kib=%lld decoder_hwm_kib=%lld\n",
+                window + decoding, window, decoding, bench::realtimeMicros() - wall0, hwm0,
+                bench::statusKiB("VmHWM:"), processHwmKiB(decoder));
+    return playing && sameDecoder ? 0 : 1;
 }
 
 int record(int seconds)
@@ -273,6 +328,8 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (mode == "tone" && argc > 3)
         return bench::writeTone(args[2], args[3].toInt()) ? 0 : 1;
+    if (mode == "vorbis" && argc > 3)
+        return writeVorbis(args[2], args[3].toInt()) ? 0 : 1;
     if (mode == "play" && argc > 3)
         return play(args[2], args[3].toInt());
     if (mode == "record" && argc > 2)

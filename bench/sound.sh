@@ -4,7 +4,9 @@
 # against paplay and parec on the same file, the engine's peak memory while playing a
 # 10-minute file against paplay's, record click to first captured frame against a capture
 # stream of the bench's own, and listen click to sound for a 10-minute and a 1-second
-# sentence through the real window, with the longest stall of its event loop.
+# sentence through the real window, with the longest stall of its event loop, for a WAV and
+# for an 8-channel 192 kHz Ogg Vorbis sentence. The playing CPU includes the decoder
+# process's; its peak memory is printed apart.
 # Usage: bench/sound.sh; builds into $PRUVEL_BUILD_DIR (default build). Each CPU span is
 # PRUVEL_BENCH_SOUND_SECONDS (default 20); latencies take PRUVEL_BENCH_SOUND_ROUNDS (15).
 # Prints one "figure ours anchor" line per figure for bench/run.sh.
@@ -26,12 +28,15 @@ pct() { awk -v c="$1" -v w="$2" 'BEGIN {printf "%.3f", 100 * c / w}'; }
 
 "$bin" tone "$tmp/long.wav" 600
 "$bin" tone "$tmp/short.wav" 1
+"$bin" vorbis "$tmp/costly.ogg" 20
 
 ours=$("$bin" play "$tmp/long.wav" "$seconds")
 theirs=$("$bin" spawn "$seconds" paplay -d pruvel_sink "$tmp/long.wav")
 echo "cpu_play $(pct "$(field cpu_us "$ours")" "$(field wall_us "$ours")") $(pct "$(field cpu_us "$theirs")" "$(field wall_us "$theirs")")"
 grown=$(( $(field hwm_kib "$ours") - $(field hwm_before_kib "$ours") ))
 echo "memory_play $(awk -v k="$grown" 'BEGIN{printf "%.2f", k / 1024}') $(awk -v k="$(field hwm_kib "$theirs")" 'BEGIN{printf "%.2f", k / 1024}')"
+echo "memory_decoder $(awk -v k="$(field decoder_hwm_kib "$ours")" 'BEGIN{printf "%.2f", k / 1024}') $(awk -v k="$(field hwm_kib "$theirs")" 'BEGIN{printf "%.2f", k / 1024}')"
+echo "cpu_play_decoder $(pct "$(field decoder_cpu_us "$ours")" "$(field wall_us "$ours")") $(pct "$(field window_cpu_us "$ours")" "$(field wall_us "$ours")")"
 echo "memory_whole $(awk -v k="$(field hwm_kib "$ours")" 'BEGIN{printf "%.2f", k / 1024}') $(awk -v k="$(field hwm_kib "$theirs")" 'BEGIN{printf "%.2f", k / 1024}')"
 
 ours=$("$bin" record "$seconds")
@@ -44,3 +49,6 @@ echo "record_latency $(field ours_ms "$out") $(field anchor_ms "$out")"
 out=$("$bin" listen "$rounds" "$tmp/long.wav" "$tmp/short.wav")
 echo "listen_latency $(field long_ms "$out") $(field short_ms "$out")"
 echo "event_loop_stall $(field max_block_ms "$out") 16"
+
+out=$("$bin" listen "$rounds" "$tmp/costly.ogg" "$tmp/short.wav")
+echo "event_loop_stall_vorbis $(field max_block_ms "$out") 16"

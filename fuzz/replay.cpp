@@ -9,13 +9,31 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace
 {
+
+// An input that hangs the target (libsndfile going round in circles) fails the run with its
+// name, long before any test timeout, rather than stalling it.
+constexpr unsigned kWatchdogSeconds = 20;
+char g_current[4096];
+
+void hung(int)
+{
+    const char what[] = "watchdog: hung on ";
+    (void)!::write(2, what, sizeof what - 1);
+    (void)!::write(2, g_current, std::strlen(g_current));
+    (void)!::write(2, "\n", 1);
+    std::abort();
+}
 
 int replayFolder(const QString &dir)
 {
@@ -35,8 +53,12 @@ int replayFolder(const QString &dir)
         }
         const QByteArray bytes = f.readAll();
         std::fprintf(stderr, "replay %s (%lld bytes)\n", qPrintable(path), qlonglong(bytes.size()));
+        std::snprintf(g_current, sizeof g_current, "%s", qPrintable(path));
+        std::signal(SIGALRM, hung);
+        ::alarm(kWatchdogSeconds);
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.constData()),
                                size_t(bytes.size()));
+        ::alarm(0);
         ++count;
     }
     return count;

@@ -12,7 +12,13 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace soundtest
@@ -191,6 +197,40 @@ class FakeIn : public pruvel::SoundIn
         if (running)
             heard.insert(heard.end(), samples.begin(), samples.end());
     }
+};
+
+// Ends the test run, saying what hung, unless the scope is left within the time: a call that
+// loops for ever inside a library cannot be interrupted any other way.
+class Watchdog
+{
+  public:
+    Watchdog(int seconds, const QByteArray &what)
+        : m_thread([this, seconds, what] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::seconds(seconds),
+                                   [this] { return m_left; })) {
+                  std::fprintf(stderr, "watchdog: %s still running after %d s\n", what.constData(),
+                               seconds);
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_left = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_left = false;
+    std::thread m_thread; // last: it starts once the rest is ready
 };
 
 } // namespace soundtest

@@ -90,6 +90,8 @@ class TestWaveAudioDevice : public QObject
     void recordingStopsAtTheLengthBound();
     void unreadableFilesOpenEmptyToRecordOver_data();
     void unreadableFilesOpenEmptyToRecordOver();
+    void loopingHeadersOpenEmpty_data();
+    void loopingHeadersOpenEmpty();
     void shortFilesPlayWhatTheyHold_data();
     void shortFilesPlayWhatTheyHold();
     void flacWithoutLengthPlaysUpToTheBound_data();
@@ -500,6 +502,36 @@ void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver()
     QCOMPARE(rig.device.command(QStringLiteral("Save")), !folder);
     if (!folder)
         QVERIFY(closeTo(readSound(file).samples, take));
+}
+
+void TestWaveAudioDevice::loopingHeadersOpenEmpty_data()
+{
+    // Headers whose chunks send libsndfile 1.2 round in circles without a read, kept with the
+    // fuzzer's findings.
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"list-chunk-negative-length.wav", "info-chunk-at-top-level.wav",
+                             "rf64-list-negative-length.wav", "list-odd-subchunks-unpadded.wav",
+                             "list-behind-4100-chunks.wav"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestWaveAudioDevice::loopingHeadersOpenEmpty()
+{
+    QFETCH(QString, name);
+    const QString file = path(QStringLiteral("frase1.wav"));
+    QVERIFY(QFile::copy(QStringLiteral(PRUVEL_SOUND_REGRESSIONS "/") + name, file));
+    Rig rig;
+    rig.device.setFileName(file);
+    {
+        // Far beyond the decoder's bound; a loop inside libsndfile never comes back.
+        Watchdog watchdog(30, "opening " + name.toUtf8());
+        QVERIFY(rig.device.command(QStringLiteral("Open")));
+    }
+    QCOMPARE(rig.device.errorString(), QStringLiteral("no és un fitxer de so"));
+    QVERIFY(rig.device.command(QStringLiteral("play")));
+    QCOMPARE(rig.device.state(), State::Stopped);
+    QCOMPARE(rig.device.length(), 0);
+    QCOMPARE(rig.out->starts, 0);
 }
 
 void TestWaveAudioDevice::shortFilesPlayWhatTheyHold_data()
