@@ -3,6 +3,7 @@
 
 #include "exercisefile.h"
 #include "mmcontrol.h"
+#include "soundname.h"
 #include "widgets.h"
 
 #include <QAccessible>
@@ -222,6 +223,9 @@ void Form1::listen(int n, bool slow)
     const Listen listen = m_practice.listen(n, slow);
     MMControl1->setCommand("close");
     MMControl1->setFileName(listen.path);
+    // A name too short for its exercise's folder (see keepTake) never gets takes written into
+    // the folder above.
+    MMControl1->device()->setTakesInCache(!isBesideExercise(listen.path, state().fitxer));
     MMControl1->setTempo(listen.tempo);
     MMControl1->setCommand("Open");
     MMControl1->setCommand("prev");

@@ -39,4 +39,11 @@ QString specialFileReason()
     return QStringLiteral("el nom no és el d'un fitxer corrent");
 }
 
+QString takeLostReason()
+{
+    return QStringLiteral("la presa s'ha perdut: el fitxer temporal on s'enregistrava ja no hi "
+                          "és, potser perquè se n'ha esborrat la carpeta. L'enregistrament "
+                          "anterior no s'ha tocat; torna a enregistrar la frase");
+}
+
 } // namespace pruvel

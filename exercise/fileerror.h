@@ -15,4 +15,7 @@ QString notASoundReason();
 // The reason given when the name is that of a FIFO, a device or a socket.
 QString specialFileReason();
 
+// The reason given when a take's temporary file vanished before it was kept.
+QString takeLostReason();
+
 } // namespace pruvel
