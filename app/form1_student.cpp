@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "exercisefile.h"
+#include "fileerror.h"
 #include "mmcontrol.h"
 #include "soundname.h"
 #include "widgets.h"
@@ -93,7 +94,13 @@ void Form1::carga()
     prepareFileDialog();
     // A cancel leaves the dialog's name as it was, so the last confirmed file is read again.
     CMDialog1.show(FileDialog::Mode::Open);
-    const QString path = CMDialog1.fileName();
+    QString path = CMDialog1.fileName();
+    if (isUnreadableName(path)) {
+        // Read as a cancel would, so that the exercise shown never turns empty.
+        showMessage(unreadableNameMessage(path));
+        path = state().fitxer;
+        CMDialog1.setFileName(path);
+    }
     if (path != state().fitxer)
         dropSelectedSentence();
 

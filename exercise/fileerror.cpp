@@ -1,5 +1,8 @@
 #include "fileerror.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cerrno>
 
 namespace pruvel
@@ -37,6 +40,21 @@ QString notASoundReason()
 QString specialFileReason()
 {
     return QStringLiteral("el nom no és el d'un fitxer corrent");
+}
+
+bool isUnreadableName(const QString &path)
+{
+    return path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path);
+}
+
+QString unreadableNameMessage(const QString &path)
+{
+    return QStringLiteral("No es pot llegir el nom del fitxer %1: té lletres escrites d'una "
+                          "manera antiga (no UTF-8), i per això no s'ha obert.\n\nCanvia-li el "
+                          "nom al gestor de fitxers escrivint-lo de nou (per exemple, "
+                          "«lliçó.pvl») i torna'l a obrir. Fes el mateix amb les seves "
+                          "gravacions (els fitxers .wav del costat).")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString takeLostReason()
