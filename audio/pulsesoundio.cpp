@@ -383,7 +383,8 @@ class PulseLink
             s->timing = nullptr;
         }
         const qint64 left = s->unheard();
-        if (left <= 0) {
+        // Within a millisecond: the clock is told in microseconds, rounded down.
+        if (left <= qint64(s->sampleFormat.rate / 1000)) {
             s->heard = true;
             if (s->wake)
                 s->wake();
