@@ -29,6 +29,11 @@ constexpr pa_usec_t kRefillUsec = 250 * 1000;
 // Once the end of the sound is written, when to look again whether it has all been heard: the
 // moment it should be, and not sooner than this after the last look.
 constexpr pa_usec_t kHeardCheckUsec = 5 * 1000;
+// libpulse's shared memory pool, through which every played block goes, keeps each page it
+// has ever handed out (up to 64 MiB) until its connection ends; a long session would see its
+// memory creep up listen after listen. The connection is made anew, between two streams,
+// after this many.
+constexpr int kStreamsPerConnection = 64;
 // The first captured frames come after a short fragment; then the fragments grow, so a long
 // recording wakes the window a few times a second. A server may still send small pieces
 // (a monitor follows its sink's own blocks): the window is woken once this much is there.
@@ -115,6 +120,7 @@ struct PulseSoundOut::Stream {
     bool heard = false;
     bool grown = false;
     bool woken = false;
+    bool attached = false;
     qint64 written = 0;
     std::vector<float> captured;
 
@@ -175,6 +181,9 @@ class PulseLink
             return false;
         pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
         s->timeout = timerIn(api, kServerTimeoutMilliseconds, &PulseLink::streamTimedOut, s);
+        ++m_live;
+        ++m_streamsOnContext;
+        s->attached = true;
         if (pa_context_get_state(m_context) == PA_CONTEXT_READY)
             return connectStream(s);
         m_waiting.push_back(s);
@@ -209,6 +218,17 @@ class PulseLink
             pa_stream_unref(s->stream);
             s->stream = nullptr;
         }
+        if (s->attached) {
+            s->attached = false;
+            --m_live;
+        }
+        // No stream left: the moment to start afresh, connecting at once so that the next
+        // listen finds the server ready.
+        if (m_live == 0 && m_streamsOnContext >= kStreamsPerConnection && m_context &&
+            pa_context_get_state(m_context) == PA_CONTEXT_READY) {
+            dropContext();
+            ensureContext();
+        }
     }
 
     // Under the lock, for a finished stream: asks the server where playing has got to, and
@@ -239,6 +259,7 @@ class PulseLink
         m_context = pa_context_new(api, "Pruvel");
         if (!m_context)
             return false;
+        m_streamsOnContext = 0;
         pa_context_set_state_callback(m_context, &PulseLink::contextChanged, this);
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             dropContext();
@@ -427,6 +448,8 @@ class PulseLink
     pa_context *m_context = nullptr;
     pa_time_event *m_connectTimeout = nullptr;
     std::vector<Stream *> m_waiting;
+    int m_live = 0; // streams attached and not detached yet
+    int m_streamsOnContext = 0;
 };
 
 namespace
