@@ -27,6 +27,7 @@ class TestRealSound : public QObject
     void slowListenKeepsThePitch();
     void playsWhateverBufferTheServerGrants_data();
     void playsWhateverBufferTheServerGrants();
+    void playsOnAfterManyStreams();
 
   private:
     QTemporaryDir m_dir;
@@ -261,6 +262,34 @@ void TestRealSound::playsWhateverBufferTheServerGrants()
     QVERIFY2(std::fabs(seconds - length) < 0.1, qPrintable(QString::number(seconds)));
     QVERIFY2(playing < seconds + 0.5, qPrintable(QString::number(playing)));
     QCOMPARE(control.device()->position(), control.device()->length());
+}
+
+// The connection to the server is made anew now and then between two streams (its shared
+// memory would otherwise only grow): listens right before and after that still play.
+void TestRealSound::playsOnAfterManyStreams()
+{
+    const QString file = m_dir.filePath(QStringLiteral("breu.wav"));
+    QVERIFY(writeTone(file, 0.5, kRate, 440));
+    MMControl control;
+    control.setFileName(file);
+    for (int round = 0; round < 150; ++round) {
+        QVERIFY(control.setCommand(QStringLiteral("Open")));
+        QVERIFY(control.setCommand(QStringLiteral("play")));
+        QCOMPARE(control.device()->state(), State::Playing);
+        if (round % 10 == 0)
+            QTest::qWait(20);
+        QVERIFY(control.setCommand(QStringLiteral("close")));
+    }
+    MonitorCapture capture;
+    QVERIFY(capture.start());
+    QVERIFY(control.setCommand(QStringLiteral("Open")));
+    QVERIFY(control.setCommand(QStringLiteral("play")));
+    QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Stopped, 10000);
+    QTest::qWait(200);
+    const std::vector<float> heard = capture.stop();
+    const auto [first, last] = loudSpan(heard, 0.1f);
+    QVERIFY2(std::fabs(double(last - first) / kRate - 0.5) < 0.05,
+             qPrintable(QString::number(double(last - first) / kRate)));
 }
 
 QTEST_MAIN(TestRealSound)
