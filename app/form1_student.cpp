@@ -2,8 +2,10 @@
 #include "form1.h"
 
 #include "exercisefile.h"
+#include "fileerror.h"
 #include "mmcontrol.h"
 #include "package.h"
+#include "soundname.h"
 #include "widgets.h"
 
 #include <QAccessible>
@@ -176,7 +178,13 @@ void Form1::carga()
     prepareFileDialog();
     // A cancel leaves the dialog's name as it was, so the last confirmed file is read again.
     const QString before = CMDialog1.fileName();
-    const bool chosen = CMDialog1.show(FileDialog::Mode::Open);
+    bool chosen = CMDialog1.show(FileDialog::Mode::Open);
+    if (chosen && isUnreadableName(CMDialog1.fileName())) {
+        // Read as a cancel would, so that the exercise shown never turns empty.
+        showMessage(unreadableNameMessage(CMDialog1.fileName()));
+        CMDialog1.setFileName(before);
+        chosen = false;
+    }
     const QString path = exerciseToOpen(before, chosen);
     if (path != state().fitxer)
         dropSelectedSentence();
@@ -358,6 +366,9 @@ void Form1::listen(int n, bool slow)
     const Listen listen = m_practice.listen(n, slow);
     MMControl1->setCommand("close");
     MMControl1->setFileName(listen.path);
+    // A name too short for its exercise's folder (see keepTake) never gets takes written into
+    // the folder above.
+    MMControl1->device()->setTakesInCache(!isBesideExercise(listen.path, state().fitxer));
     MMControl1->setTempo(listen.tempo);
     MMControl1->setCommand("Open");
     MMControl1->setCommand("prev");

@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "exercisefile.h"
+#include "fileerror.h"
 #include "mmcontrol.h"
 #include "package.h"
 #include "soundname.h"
@@ -140,6 +141,14 @@ bool Form1::keepTake()
         return !MMControl1->device()->hasUnsavedTake();
     if (!isBesideExercise(target, state().fitxer)) {
         showMessage(shortNameMessage(state().fitxer));
+        return false;
+    }
+    // A take whose file vanished (its folder removed, or another program took it for a
+    // leftover) is told as lost before the recording it would replace is touched.
+    if (MMControl1->device()->takeLost()) {
+        MMControl1->setCommand("close");
+        tellRecording(RecordingFacts::Event::KeepFailed, takeLostReason());
+        showMessage(recordingNotSavedMessage(target, takeLostReason()));
         return false;
     }
     // The recording that a new take replaces goes to the trash, and comes back if the take

@@ -166,7 +166,12 @@ MMControl::MMControl(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
     on(Glyph::Step, [d] { d->stepBy(WaveAudioDevice::kStepMilliseconds); });
     on(Glyph::Stop, [d] { d->stop(); });
     on(Glyph::Record, [d] { d->record(); });
-    on(Glyph::Eject, [d] { d->close(); });
+    // Eject would throw away a take not kept yet, which only the window may decide on, asking
+    // the teacher: it is off while one is held, whatever reaches it.
+    on(Glyph::Eject, [d] {
+        if (!d->hasUnsavedTake())
+            d->close();
+    });
 
     // The sound server is contacted once the window has been painted the first time.
     if (QWidget *top = parent ? parent->window() : nullptr)
@@ -261,7 +266,7 @@ void MMControl::updateButtons()
         movable,                                                            // step
         s == State::Playing || s == State::Recording || s == State::Paused, // stop
         idle,                                                               // record
-        open,                                                               // eject
+        open && !m_device->hasUnsavedTake(),                                // eject
     };
     for (size_t i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setEnabled(enabled[i]);

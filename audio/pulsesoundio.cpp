@@ -22,9 +22,18 @@ namespace
 {
 
 // Enough queued sound that the window is woken about twice a second, as paplay is; a seek or
-// a stop drops the stream, so it never delays them.
+// a stop drops the stream, so it never delays them. A server may grant far less (PipeWire's,
+// or PULSE_LATENCY_MSEC): the window is then woken once a quarter of what it granted is free.
 constexpr pa_usec_t kPlayBufferUsec = 2000 * 1000;
 constexpr pa_usec_t kRefillUsec = 250 * 1000;
+// Once the end of the sound is written, when to look again whether it has all been heard: the
+// moment it should be, and not sooner than this after the last look.
+constexpr pa_usec_t kHeardCheckUsec = 5 * 1000;
+// libpulse's shared memory pool, through which every played block goes, keeps each page it
+// has ever handed out (up to 64 MiB) until its connection ends; a long session would see its
+// memory creep up listen after listen. The connection is made anew, between two streams,
+// after this many.
+constexpr int kStreamsPerConnection = 64;
 // The first captured frames come after a short fragment; then the fragments grow, so a long
 // recording wakes the window a few times a second. A server may still send small pieces
 // (a monitor follows its sink's own blocks): the window is woken once this much is there.
@@ -100,16 +109,30 @@ struct PulseSoundOut::Stream {
     pa_time_event *timeout = nullptr;
     // Held until the stream is dropped, so that its callback never names a dropped stream.
     pa_operation *drain = nullptr;
+    pa_operation *timing = nullptr;
+    // Wakes when the end of a finished sound should have been heard.
+    pa_time_event *endCheck = nullptr;
     std::function<void()> wake;
     bool failed = false;
     bool finished = false;
     bool drained = false;
+    // Every written frame has been played out by the server, as its timing says.
+    bool heard = false;
     bool grown = false;
     bool woken = false;
+    bool attached = false;
     qint64 written = 0;
     std::vector<float> captured;
 
     int frameBytes() const { return int(pa_frame_size(&sampleFormat)); }
+    // Written frames that have not been heard yet, by the stream's latest timing.
+    qint64 unheard() const
+    {
+        pa_usec_t played = 0;
+        if (!ready() || pa_stream_get_time(stream, &played) != 0)
+            played = 0;
+        return std::max<qint64>(0, written - qint64(played * sampleFormat.rate / 1000000));
+    }
     bool ready() const { return stream && pa_stream_get_state(stream) == PA_STREAM_READY; }
     void fail()
     {
@@ -158,6 +181,9 @@ class PulseLink
             return false;
         pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
         s->timeout = timerIn(api, kServerTimeoutMilliseconds, &PulseLink::streamTimedOut, s);
+        ++m_live;
+        ++m_streamsOnContext;
+        s->attached = true;
         if (pa_context_get_state(m_context) == PA_CONTEXT_READY)
             return connectStream(s);
         m_waiting.push_back(s);
@@ -172,10 +198,16 @@ class PulseLink
             pa_threaded_mainloop_get_api(m_loop)->time_free(s->timeout);
             s->timeout = nullptr;
         }
-        if (s->drain) {
-            pa_operation_cancel(s->drain);
-            pa_operation_unref(s->drain);
-            s->drain = nullptr;
+        for (pa_operation **o : {&s->drain, &s->timing}) {
+            if (*o) {
+                pa_operation_cancel(*o);
+                pa_operation_unref(*o);
+                *o = nullptr;
+            }
+        }
+        if (s->endCheck) {
+            pa_threaded_mainloop_get_api(m_loop)->time_free(s->endCheck);
+            s->endCheck = nullptr;
         }
         if (s->stream) {
             pa_stream_set_state_callback(s->stream, nullptr, nullptr);
@@ -186,6 +218,27 @@ class PulseLink
             pa_stream_unref(s->stream);
             s->stream = nullptr;
         }
+        if (s->attached) {
+            s->attached = false;
+            --m_live;
+        }
+        // No stream left: the moment to start afresh, connecting at once so that the next
+        // listen finds the server ready.
+        if (m_live == 0 && m_streamsOnContext >= kStreamsPerConnection && m_context &&
+            pa_context_get_state(m_context) == PA_CONTEXT_READY) {
+            dropContext();
+            ensureContext();
+        }
+    }
+
+    // Under the lock, for a finished stream: asks the server where playing has got to, and
+    // wakes the stream's owner once all it was given has been heard. The drain alone answers
+    // only when the server's whole buffer has run out, which may be a second later.
+    static void checkHeard(Stream *s)
+    {
+        if (s->timing || s->heard || !s->ready())
+            return;
+        s->timing = pa_stream_update_timing_info(s->stream, &PulseLink::timingUpdated, s);
     }
 
   private:
@@ -206,6 +259,7 @@ class PulseLink
         m_context = pa_context_new(api, "Pruvel");
         if (!m_context)
             return false;
+        m_streamsOnContext = 0;
         pa_context_set_state_callback(m_context, &PulseLink::contextChanged, this);
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             dropContext();
@@ -328,7 +382,10 @@ class PulseLink
     static void streamWritable(pa_stream *p, size_t bytes, void *data)
     {
         auto *s = static_cast<Stream *>(data);
-        if (s->woken && bytes < pa_usec_to_bytes(kRefillUsec, &s->sampleFormat))
+        size_t share = pa_usec_to_bytes(kRefillUsec, &s->sampleFormat);
+        if (const pa_buffer_attr *granted = pa_stream_get_buffer_attr(p))
+            share = std::min(share, std::max<size_t>(granted->tlength / 4, granted->minreq));
+        if (s->woken && bytes < share)
             return;
         s->woken = true;
         // The position heard is brought up to date as often as sound is written, rather than
@@ -337,6 +394,36 @@ class PulseLink
             pa_operation_unref(o);
         if (s->wake)
             s->wake();
+    }
+
+    static void timingUpdated(pa_stream *, int, void *data)
+    {
+        auto *s = static_cast<Stream *>(data);
+        if (s->timing) {
+            pa_operation_unref(s->timing);
+            s->timing = nullptr;
+        }
+        const qint64 left = s->unheard();
+        // Within a millisecond: the clock is told in microseconds, rounded down.
+        if (left <= qint64(s->sampleFormat.rate / 1000)) {
+            s->heard = true;
+            if (s->wake)
+                s->wake();
+            return;
+        }
+        pa_mainloop_api *api = pa_threaded_mainloop_get_api(s->link->m_loop);
+        const pa_usec_t wait =
+            std::max(kHeardCheckUsec, pa_usec_t(left) * 1000000 / s->sampleFormat.rate);
+        if (!s->endCheck)
+            s->endCheck = timerIn(api, int(wait / 1000), &PulseLink::endCheckDue, s);
+    }
+
+    static void endCheckDue(pa_mainloop_api *api, pa_time_event *e, const timeval *, void *data)
+    {
+        auto *s = static_cast<Stream *>(data);
+        api->time_free(e);
+        s->endCheck = nullptr;
+        checkHeard(s);
     }
 
     static void streamReadable(pa_stream *p, size_t, void *data)
@@ -361,6 +448,8 @@ class PulseLink
     pa_context *m_context = nullptr;
     pa_time_event *m_connectTimeout = nullptr;
     std::vector<Stream *> m_waiting;
+    int m_live = 0; // streams attached and not detached yet
+    int m_streamsOnContext = 0;
 };
 
 namespace
@@ -481,13 +570,9 @@ qint64 PulseSoundOut::framesPending()
         return 0;
     Locked lock(link());
     Stream &s = *m_stream;
-    if (s.failed || (s.finished && s.drained))
+    if (s.failed || (s.finished && (s.drained || s.heard)))
         return 0;
-    pa_usec_t played = 0;
-    if (!s.ready() || pa_stream_get_time(s.stream, &played) != 0)
-        played = 0;
-    const qint64 pending =
-        std::max<qint64>(0, s.written - qint64(played * s.sampleFormat.rate / 1000000));
+    const qint64 pending = s.unheard();
     return s.finished ? std::max<qint64>(pending, 1) : pending;
 }
 
@@ -514,6 +599,8 @@ void PulseSoundOut::finish()
     }
     if (!s->drain)
         s->drained = true;
+    else
+        PulseLink::checkHeard(s);
 }
 
 void PulseSoundOut::stop()

@@ -14,11 +14,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,23 +298,37 @@ bool syncFile(int fd)
 
 TakeWriter::~TakeWriter()
 {
+    // A name that no longer is the take's own (removed, then made again by someone else) is
+    // left alone.
+    if (intact())
+        ::unlink(encoded(m_path).constData());
     if (m_file)
         sf_close(m_file);
     if (m_fd >= 0)
         ::close(m_fd);
-    if (!m_path.isEmpty())
-        ::unlink(encoded(m_path).constData());
     forget();
 }
 
-std::unique_ptr<TakeWriter> TakeWriter::create(const QString &target, int rate, QString &error)
+std::unique_ptr<TakeWriter> TakeWriter::create(const QString &target, int rate, QString &error,
+                                               bool inCache)
 {
     std::unique_ptr<TakeWriter> take(new TakeWriter);
     take->m_rate = rate;
     const QString folder = QFileInfo(target).absolutePath();
-    if (take->openAt(folder, error) || take->openAt(cacheFolder(), error))
+    if ((!inCache && take->openAt(folder, error)) || take->openAt(cacheFolder(), error))
         return take;
     return nullptr;
+}
+
+bool TakeWriter::intact() const
+{
+    struct stat held {
+    };
+    struct stat named {
+    };
+    return m_fd >= 0 && !m_path.isEmpty() && ::fstat(m_fd, &held) == 0 &&
+           ::stat(encoded(m_path).constData(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 bool TakeWriter::openAt(const QString &folder, QString &error)
@@ -347,18 +362,31 @@ bool TakeWriter::openAt(const QString &folder, QString &error)
     m_file = file;
     m_path = QFile::decodeName(name);
 
-    QFile note(notesFolder() + QStringLiteral("/%1-%2").arg(::getpid()).arg(fd));
-    if (note.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        note.write(name);
-        m_note = note.fileName();
+    // The note is locked before it names the take, and stays locked while the take lives: a
+    // lock, unlike a process id, means the same on every machine that shares the folder.
+    QByteArray note = encoded(notesFolder()) + "/takeXXXXXX";
+    const int noteFd = ::mkostemp(note.data(), O_CLOEXEC);
+    if (noteFd >= 0) {
+        if (::flock(noteFd, LOCK_EX) == 0 &&
+            ::write(noteFd, name.constData(), size_t(name.size())) == name.size()) {
+            m_noteFd = noteFd;
+            m_note = QFile::decodeName(note);
+        } else {
+            ::unlink(note.constData());
+            ::close(noteFd);
+        }
     }
     return true;
 }
 
 void TakeWriter::forget()
 {
+    // Removed before its lock goes, so that no other program finds it unlocked.
     if (!m_note.isEmpty())
-        QFile::remove(m_note);
+        ::unlink(encoded(m_note).constData());
+    if (m_noteFd >= 0)
+        ::close(m_noteFd);
+    m_noteFd = -1;
     m_note.clear();
 }
 
@@ -514,20 +542,34 @@ void TakeWriter::removeLeftovers()
 {
     QDirIterator notes(notesFolder(), QDir::Files | QDir::Hidden);
     while (notes.hasNext()) {
-        const QString note = notes.next();
-        const pid_t pid = pid_t(QFileInfo(note).fileName().section('-', 0, 0).toInt());
-        if (pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM))
+        const QByteArray note = encoded(notes.next());
+        // Read-write: over NFS a lock is a write lock, which a read-only file cannot take.
+        const int fd = ::open(note.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
             continue;
-        QFile f(note);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray temp = f.read(4096);
+        // A take is abandoned only when nobody holds its note's lock. Where locks cannot be
+        // had at all (a network folder without them), nothing is proven and nothing goes.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        struct stat st {
+        };
+        QByteArray temp(4096, '\0');
+        const ssize_t got = ::read(fd, temp.data(), size_t(temp.size()));
+        temp.truncate(std::max<ssize_t>(0, got));
+        // A note just made, not locked yet, is still empty; an old empty one was abandoned.
+        const bool fresh = temp.isEmpty() && ::fstat(fd, &st) == 0 &&
+                           std::abs(::time(nullptr) - st.st_mtime) < 3600;
+        if (!fresh) {
             // Only ever a file this program names so.
             if (QFileInfo(QFile::decodeName(temp))
                     .fileName()
                     .startsWith(QLatin1String(kTempPrefix)))
                 ::unlink(temp.constData());
+            ::unlink(note.constData());
         }
-        QFile::remove(note);
+        ::close(fd);
     }
 }
 

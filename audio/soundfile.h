@@ -84,12 +84,18 @@ class TakeWriter
     TakeWriter(const TakeWriter &) = delete;
     TakeWriter &operator=(const TakeWriter &) = delete;
 
-    // Null with a Catalan reason when no temporary file can be made anywhere.
-    static std::unique_ptr<TakeWriter> create(const QString &target, int rate, QString &error);
+    // Null with a Catalan reason when no temporary file can be made anywhere. The take is
+    // written beside its target, unless inCache (the target's folder is not the one it
+    // belongs in) or that folder cannot be written.
+    static std::unique_ptr<TakeWriter> create(const QString &target, int rate, QString &error,
+                                              bool inCache = false);
 
     int rate() const { return m_rate; }
     qint64 frames() const { return m_frames; }
     QString path() const { return m_path; }
+    // The temporary file is still where it was written, the very file: false once it was
+    // removed or replaced, or its folder was (what is recorded then cannot be kept).
+    bool intact() const;
 
     // Frames of `channels` interleaved floats, mixed down to mono. A disk that fills up moves
     // the take to the cache folder and goes on there; false only when that fails too.
@@ -102,7 +108,9 @@ class TakeWriter
     bool keepAs(const QString &target, QString &reason);
 
     // Removes what earlier runs that ended without keeping or discarding their takes (a crash,
-    // a power cut) left behind. Takes of programs still running are left alone.
+    // a power cut) left behind. Each running take holds a lock on its note, so takes of
+    // programs still running, on this machine or another one sharing the home folder, are
+    // left alone; so is any note whose lock cannot be tested.
     static void removeLeftovers();
 
   private:
@@ -116,6 +124,7 @@ class TakeWriter
     ::sf_private_tag *m_file = nullptr;
     QString m_path;
     QString m_note;
+    int m_noteFd = -1; // holds the note's lock while the take lives
     int m_rate = 0;
     qint64 m_frames = 0;
     qint64 m_sinceSync = 0;

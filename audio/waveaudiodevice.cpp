@@ -1,5 +1,6 @@
 #include "waveaudiodevice.h"
 
+#include "fileerror.h"
 #include "sounddecoder.h"
 
 #include <QMetaObject>
@@ -394,7 +395,8 @@ bool WaveAudioDevice::record()
         return true;
     }
     QString error;
-    std::unique_ptr<TakeWriter> take = TakeWriter::create(m_fileName, m_in->rate(), error);
+    std::unique_ptr<TakeWriter> take =
+        TakeWriter::create(m_fileName, m_in->rate(), error, m_takesInCache);
     if (!take) {
         m_in->stop();
         return fail(error);
@@ -459,6 +461,10 @@ bool WaveAudioDevice::save()
 {
     if (m_state == State::Recording)
         finishRecording();
+    // Checked before anything else: a take that vanished holds nothing, and must never pass
+    // for an empty sound that needs no saving.
+    if (m_take && !m_take->intact())
+        return fail(takeLostReason());
     if (m_state == State::Closed || m_length == 0)
         return true;
     if (!m_take) {
@@ -466,7 +472,7 @@ bool WaveAudioDevice::save()
             return true;
         // The held sound under another name: copied into a take of its own first.
         QString error;
-        m_take = TakeWriter::create(m_fileName, m_rate, error);
+        m_take = TakeWriter::create(m_fileName, m_rate, error, m_takesInCache);
         if (!m_take)
             return fail(error);
         m_reader->seek(0);
@@ -479,6 +485,8 @@ bool WaveAudioDevice::save()
         return fail(reason);
     m_take.reset();
     m_openedPath = m_fileName;
+    // Nothing unkept is held any more (the control's eject comes back).
+    emit soundChanged();
     return true;
 }
 

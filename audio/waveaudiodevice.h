@@ -58,6 +58,12 @@ class WaveAudioDevice : public QObject
     bool hasUnsavedTake() const { return m_take != nullptr; }
     // Where the unkept take is being written.
     QString takePath() const { return m_take ? m_take->path() : QString(); }
+    // An unkept take whose temporary file vanished (removed, or its folder was): nothing of it
+    // can be kept any more.
+    bool takeLost() const { return m_take && !m_take->intact(); }
+    // Takes are written in the cache folder rather than beside the file name, for a name that
+    // does not lie in the folder where its recordings belong.
+    void setTakesInCache(bool inCache) { m_takesInCache = inCache; }
     // Why the last command failed; for "Save", only the reason, in Catalan.
     QString errorString() const { return m_error; }
 
@@ -133,6 +139,7 @@ class WaveAudioDevice : public QObject
     BlockObserver m_observer;
     std::shared_ptr<std::atomic<bool>> m_wakePosted;
     double m_tempo = 1.0;
+    bool m_takesInCache = false;
     // A play at another tempo: m_fed counts the frames read into the stretch.
     TempoStretch m_stretch;
     bool m_stretching = false;

@@ -1,5 +1,8 @@
 #include "fileerror.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cerrno>
 
 namespace pruvel
@@ -43,6 +46,28 @@ QString unfitLineReason()
 {
     return QStringLiteral("una línia té un salt de línia, un tabulador o un caràcter que el "
                           "fitxer no pot desar");
+}
+
+bool isUnreadableName(const QString &path)
+{
+    return path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path);
+}
+
+QString unreadableNameMessage(const QString &path)
+{
+    return QStringLiteral("No es pot llegir el nom del fitxer %1: té lletres escrites d'una "
+                          "manera antiga (no UTF-8), i per això no s'ha obert.\n\nCanvia-li el "
+                          "nom al gestor de fitxers escrivint-lo de nou (per exemple, "
+                          "«lliçó.pvl») i torna'l a obrir. Fes el mateix amb les seves "
+                          "gravacions (els fitxers .wav del costat).")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString takeLostReason()
+{
+    return QStringLiteral("la presa s'ha perdut: el fitxer temporal on s'enregistrava ja no hi "
+                          "és, potser perquè se n'ha esborrat la carpeta. L'enregistrament "
+                          "anterior no s'ha tocat; torna a enregistrar la frase");
 }
 
 } // namespace pruvel

@@ -19,4 +19,14 @@ QString specialFileReason();
 // lacks, which the file could not store as it is.
 QString unfitLineReason();
 
+// The reason given when a take's temporary file vanished before it was kept.
+QString takeLostReason();
+
+// A name whose bytes are not UTF-8 (a Latin-1 "lliçó.pvl" from an old share) reaches the
+// program with replacement characters, and names no file: it cannot be opened by that name.
+bool isUnreadableName(const QString &path);
+
+// Tells that such a name cannot be read and how to rename the file.
+QString unreadableNameMessage(const QString &path);
+
 } // namespace pruvel

@@ -147,7 +147,8 @@ void TestMMControl::buttonsActOnlyWhereTheyCan_data()
                                                          "step", "stop", "eject"};
     QTest::newRow("paused") << "paused" << QStringList{"prev", "next", "play",   "back",
                                                        "step", "stop", "record", "eject"};
-    QTest::newRow("recording") << "recording" << QStringList{"stop", "eject"};
+    // Eject would drop the take: only the window's question may.
+    QTest::newRow("recording") << "recording" << QStringList{"stop"};
 }
 
 void TestMMControl::buttonsActOnlyWhereTheyCan()
@@ -193,7 +194,10 @@ void TestMMControl::recordStopPlayByHand()
     QCOMPARE(rig.out->stops, 1);
     QCOMPARE(rig.control.device()->state(), State::Stopped);
 
-    rig.click(QStringLiteral("ejectButton"));
+    // The take is not kept: eject stays off, and "close" is the window's to send.
+    QVERIFY(!rig.control.findChild<QAbstractButton *>(QStringLiteral("ejectButton"))->isEnabled());
+    QVERIFY(rig.control.device()->hasUnsavedTake());
+    QVERIFY(rig.control.setCommand(QStringLiteral("close")));
     QCOMPARE(rig.control.device()->state(), State::Closed);
 }
 

@@ -25,14 +25,41 @@ class TestRealSound : public QObject
     void closingWhileTheSoundDrains();
     void pauseHoldsThePlaceHeard();
     void slowListenKeepsThePitch();
+    void playsWhateverBufferTheServerGrants_data();
+    void playsWhateverBufferTheServerGrants();
+    void playsOnAfterManyStreams();
 
   private:
     QTemporaryDir m_dir;
+    // How loud a mono tone of amplitude 0.5 from any client comes back from the sink's monitor:
+    // servers mix mono into stereo and back each in their own way (PipeWire keeps the power,
+    // PulseAudio the amplitude).
+    double m_heardLevel = 0.5;
 };
 
 void TestRealSound::initTestCase()
 {
     requireSoundServer();
+    // The run meant for another server must really be on it.
+    const QString server = qEnvironmentVariable("PRUVEL_SOUND_SERVER");
+    if (!server.isEmpty()) {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+        QVERIFY(pactl.waitForFinished(5000));
+        QVERIFY(QString::fromUtf8(pactl.readAllStandardOutput()).contains(server));
+    }
+    const QString file = m_dir.filePath(QStringLiteral("nivell.wav"));
+    QVERIFY(writeTone(file, 0.5, kRate, 440));
+    MonitorCapture capture;
+    QVERIFY(capture.start());
+    QVERIFY(paplay(file));
+    QTest::qWait(200);
+    const std::vector<float> heard = capture.stop();
+    const auto [first, last] = loudSpan(heard, 0.1f);
+    QVERIFY(last > first);
+    m_heardLevel = amplitudeAt(heard.data() + first, last - first, 440, kRate);
+    qInfo("a mono tone of 0.5 comes back at %.3f", m_heardLevel);
+    QVERIFY(m_heardLevel > 0.4 && m_heardLevel < 0.8);
 }
 
 void TestRealSound::toneIsHeardOnceTheServerIsThere()
@@ -71,7 +98,7 @@ void TestRealSound::toneIsHeardOnceTheServerIsThere()
     const double at440 = amplitudeAt(heard.data() + first, last - first, 440, kRate);
     const double at1000 = amplitudeAt(heard.data() + first, last - first, 1000, kRate);
     qInfo("amplitude at 440 Hz %.3f, at 1000 Hz %.4f", at440, at1000);
-    QVERIFY(std::fabs(at440 - 0.5) < 0.05);
+    QVERIFY(std::fabs(at440 - m_heardLevel) < 0.05);
     QVERIFY(at1000 < 0.02);
 }
 
@@ -112,7 +139,7 @@ void TestRealSound::recordButtonKeepsWhatTheMicrophoneHears()
           rate, toneSeconds, at880, at440);
     QVERIFY2(length > 1.4 && length < 5.0, qPrintable(QString::number(length)));
     QVERIFY2(std::fabs(toneSeconds - 1.0) < 0.05, qPrintable(QString::number(toneSeconds)));
-    QVERIFY(std::fabs(at880 - 0.5) < 0.05);
+    QVERIFY(std::fabs(at880 - m_heardLevel) < 0.05);
     QVERIFY(at440 < 0.02);
 }
 
@@ -185,6 +212,84 @@ void TestRealSound::slowListenKeepsThePitch()
     QVERIFY2(std::fabs(seconds - 1 / 0.7) < 0.07, qPrintable(QString::number(seconds)));
     QVERIFY(at440 > 0.3);
     QVERIFY(lower < 0.05);
+}
+
+void TestRealSound::playsWhateverBufferTheServerGrants_data()
+{
+    QTest::addColumn<QByteArray>("latency");
+    QTest::addColumn<double>("length");
+    QTest::newRow("the server's own buffer") << QByteArray() << 2.0;
+    QTest::newRow("the server's own buffer, 1 s") << QByteArray() << 1.0;
+    QTest::newRow("20 ms") << QByteArray("20") << 2.0;
+    QTest::newRow("100 ms") << QByteArray("100") << 2.0;
+    QTest::newRow("400 ms") << QByteArray("400") << 2.0;
+}
+
+// libpulse asks the server for PULSE_LATENCY_MSEC's buffer instead of ours, as a server may
+// grant a short one of its own accord: the whole sentence is heard all the same, and the
+// control shows stopped once it has been heard, not when the buffer's drain is answered.
+void TestRealSound::playsWhateverBufferTheServerGrants()
+{
+    QFETCH(QByteArray, latency);
+    QFETCH(double, length);
+    const QString file = m_dir.filePath(QStringLiteral("frase.wav"));
+    QVERIFY(writeTone(file, length, kRate, 440));
+    const QByteArray before = qgetenv("PULSE_LATENCY_MSEC");
+    if (latency.isEmpty())
+        qunsetenv("PULSE_LATENCY_MSEC");
+    else
+        qputenv("PULSE_LATENCY_MSEC", latency);
+    MMControl control;
+    MonitorCapture capture;
+    QVERIFY(capture.start());
+    control.setFileName(file);
+    QVERIFY(control.setCommand(QStringLiteral("Open")));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(control.setCommand(QStringLiteral("play")));
+    QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Stopped, 10000);
+    const double playing = clock.elapsed() / 1000.0;
+    QTest::qWait(300);
+    const std::vector<float> heard = capture.stop();
+    if (before.isEmpty())
+        qunsetenv("PULSE_LATENCY_MSEC");
+    else
+        qputenv("PULSE_LATENCY_MSEC", before);
+
+    const auto [first, last] = loudSpan(heard, 0.1f);
+    const double seconds = double(last - first) / kRate;
+    qInfo("heard %.3f s of tone; the control showed playing for %.3f s", seconds, playing);
+    QVERIFY2(std::fabs(seconds - length) < 0.1, qPrintable(QString::number(seconds)));
+    QVERIFY2(playing < seconds + 0.5, qPrintable(QString::number(playing)));
+    QCOMPARE(control.device()->position(), control.device()->length());
+}
+
+// The connection to the server is made anew now and then between two streams (its shared
+// memory would otherwise only grow): listens right before and after that still play.
+void TestRealSound::playsOnAfterManyStreams()
+{
+    const QString file = m_dir.filePath(QStringLiteral("breu.wav"));
+    QVERIFY(writeTone(file, 0.5, kRate, 440));
+    MMControl control;
+    control.setFileName(file);
+    for (int round = 0; round < 150; ++round) {
+        QVERIFY(control.setCommand(QStringLiteral("Open")));
+        QVERIFY(control.setCommand(QStringLiteral("play")));
+        QCOMPARE(control.device()->state(), State::Playing);
+        if (round % 10 == 0)
+            QTest::qWait(20);
+        QVERIFY(control.setCommand(QStringLiteral("close")));
+    }
+    MonitorCapture capture;
+    QVERIFY(capture.start());
+    QVERIFY(control.setCommand(QStringLiteral("Open")));
+    QVERIFY(control.setCommand(QStringLiteral("play")));
+    QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Stopped, 10000);
+    QTest::qWait(200);
+    const std::vector<float> heard = capture.stop();
+    const auto [first, last] = loudSpan(heard, 0.1f);
+    QVERIFY2(std::fabs(double(last - first) / kRate - 0.5) < 0.05,
+             qPrintable(QString::number(double(last - first) / kRate)));
 }
 
 QTEST_MAIN(TestRealSound)

@@ -5,6 +5,8 @@
 
 #include "teacher.h"
 
+#include <QAccessible>
+
 using namespace testing;
 using namespace soundtest;
 
@@ -22,6 +24,8 @@ class RecordingsTest : public QObject, private RecordingFixture
     void listenAsksBeforeLosingATake();
     void newExerciseAsksBeforeLosingATake();
     void shortNameKeepsRecordingsInItsFolder();
+    void ejectNeverThrowsATakeAway_data();
+    void ejectNeverThrowsATakeAway();
 };
 
 void RecordingsTest::anotherExerciseDropsTheSelectedSentence_data()
@@ -158,6 +162,8 @@ void RecordingsTest::shortNameKeepsRecordingsInItsFolder()
 
     QVERIFY(QFile::remove(file("lesson1.wav")));
     record(1, 440);
+    // Not even the temporary take is written in the folder above.
+    QCOMPARE(QDir(dir->path()).entryList({".pvt*"}, QDir::Files | QDir::Hidden), QStringList());
     keep();
     QVERIFY(!QFile::exists(file("lesson1.wav")));
     QCOMPARE(messages.size(), 2);
@@ -169,6 +175,38 @@ void RecordingsTest::shortNameKeepsRecordingsInItsFolder()
     keep();
     QVERIFY(heardAt(file("lesson/abcd1.wav"), 440) > 0.1);
     QCOMPARE(messages.size(), 2);
+}
+
+void RecordingsTest::ejectNeverThrowsATakeAway_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("take recorded") << false;
+    QTest::newRow("while recording") << true;
+}
+
+// The control's eject lies under "oK", reachable by its border and by a screen reader's press
+// action: neither may drop a take the teacher was not asked about.
+void RecordingsTest::ejectNeverThrowsATakeAway()
+{
+    QFETCH(bool, recording);
+    save(file("ex.pvl"));
+    record(1, 440, 0.25, !recording);
+    QAbstractButton *eject = transport("ejectButton");
+    QVERIFY(!eject->isEnabled());
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(eject);
+    QVERIFY(access && access->actionInterface());
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    eject->click();
+    QTest::mouseClick(eject, Qt::LeftButton, {}, QPoint(1, 1));
+    QVERIFY(w->MMControl1->device()->hasUnsavedTake());
+    QVERIFY(w->MMControl1->device()->isOpen());
+
+    keep();
+    QVERIFY(heardAt(file("ex1.wav"), 440) > 0.1);
+    // Once the take is kept, eject closes the device again.
+    QVERIFY(eject->isEnabled());
+    press("ejectButton");
+    QVERIFY(!w->MMControl1->device()->isOpen());
 }
 
 QTEST_MAIN(RecordingsTest)

@@ -3,6 +3,7 @@
 // levelled, and recordings that are replaced or deleted going to the trash.
 #include "recordingtest.h"
 
+#include "fileerror.h"
 #include "spaces.h"
 #include "takelevel.h"
 #include "teacher.h"
@@ -250,6 +251,61 @@ class StudioTest : public QObject, private RecordingFixture
         // The trash's index says where each came from, for the file manager to restore it.
         QVERIFY(QFile::exists(file("share/Trash/info/ex1.wav.trashinfo")));
         QVERIFY(messages.isEmpty());
+    }
+
+    // A take whose temporary file vanished before "oK" is told as lost, and the recording it
+    // would have replaced is neither trashed nor overwritten.
+    void vanishedTakeIsToldAndTheRecordingStays_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("whileRecording");
+        QTest::newRow("take removed after stop") << "remove" << false;
+        QTest::newRow("take removed while recording") << "remove" << true;
+        QTest::newRow("another file made in its place") << "replace" << false;
+        QTest::newRow("its folder removed while recording") << "folder" << true;
+    }
+    void vanishedTakeIsToldAndTheRecordingStays()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, whileRecording);
+        QVERIFY(QDir(dir->path()).mkdir("lesson"));
+        const QString target = file("lesson/ex1.wav");
+        save(file("lesson/ex.pvl"));
+        recordAndKeep(1, tone(440, mic->inRate, 1, mic->inRate));
+        const QByteArray earlier = readBytes(target);
+        QVERIFY(!earlier.isEmpty());
+
+        QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
+        press("stopButton");
+        press("recordButton");
+        say(tone(880, mic->inRate, 1, mic->inRate));
+        const QString take = w->MMControl1->device()->takePath();
+        QVERIFY(take.startsWith(file("lesson/")));
+        if (!whileRecording)
+            press("stopButton");
+        if (how == "folder") {
+            QVERIFY(QDir(file("lesson")).removeRecursively());
+        } else {
+            QVERIFY(QFile::remove(take));
+            if (how == "replace")
+                writeBytes(take, "someone else's");
+        }
+        if (whileRecording) {
+            say(tone(880, mic->inRate, 1, mic->inRate));
+            press("stopButton");
+        }
+        keep();
+
+        QCOMPARE(messages,
+                 QStringList{pruvel::recordingNotSavedMessage(target, pruvel::takeLostReason())});
+        QVERIFY2(status().contains("s'ha perdut"), qPrintable(status()));
+        QVERIFY(!status().contains("desada"));
+        QVERIFY(!w->MMControl1->device()->hasUnsavedTake());
+        QVERIFY(trashed().isEmpty());
+        if (how != "folder")
+            QCOMPARE(readBytes(target), earlier);
+        if (how == "replace")
+            QCOMPARE(readBytes(take), QByteArray("someone else's"));
     }
 
     void withoutATrashRecordingsAreDeleted()

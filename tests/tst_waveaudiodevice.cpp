@@ -1,3 +1,4 @@
+#include "fileerror.h"
 #include "soundfile.h"
 #include "soundtestsupport.h"
 #include "waveaudiodevice.h"
@@ -98,6 +99,8 @@ class TestWaveAudioDevice : public QObject
     void flacWithoutLengthPlaysUpToTheBound();
     void takeInAFolderNearTheNameLimit();
     void leftoverTakesGoAtTheNextStart();
+    void liveTakesStayWhateverTheirNoteSays();
+    void vanishedTakeIsNeverSaved();
     void keptInPlaceWhereOnlyTheFileIsWritable();
 
   private:
@@ -385,8 +388,8 @@ void TestWaveAudioDevice::failedSaveKeepsTheEarlierFile_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("folder path through a regular file")
         << SaveTrouble::ThroughRegularFile << "no s'ha trobat el fitxer o la carpeta";
-    QTest::newRow("folder gone") << SaveTrouble::FolderGone
-                                 << "no s'ha trobat el fitxer o la carpeta";
+    // The take was written in that folder, and went with it.
+    QTest::newRow("folder gone") << SaveTrouble::FolderGone << takeLostReason();
     QTest::newRow("a folder of that name")
         << SaveTrouble::TargetIsAFolder << "el nom és el d'una carpeta";
 }
@@ -664,6 +667,62 @@ void TestWaveAudioDevice::leftoverTakesGoAtTheNextStart()
     Rig next;
     QTRY_VERIFY(!QFile::exists(leftover));
     QTRY_VERIFY(!note.exists());
+}
+
+// Another machine sharing the home folder sees a process id in a note as meaning nothing: the
+// take's lock, not its name, keeps it.
+void TestWaveAudioDevice::liveTakesStayWhateverTheirNoteSays()
+{
+    Rig rig;
+    rig.device.setFileName(path(QStringLiteral("frase1.wav")));
+    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.device.command(QStringLiteral("record")));
+    rig.in->say(tone(440, rig.in->inRate, 1, 2000));
+    rig.device.pump();
+    const QString take = rig.device.takePath();
+    QVERIFY(QFile::exists(take));
+
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const QDir notes(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                     QStringLiteral("/pruvel/takes"));
+    const QStringList names = notes.entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(names.size(), 1);
+    QVERIFY(
+        QFile::rename(notes.filePath(names[0]), notes.filePath(QStringLiteral("%1-7").arg(gone))));
+
+    TakeWriter::removeLeftovers();
+    QVERIFY(QFile::exists(take));
+    QVERIFY(rig.device.command(QStringLiteral("stop")));
+    QVERIFY2(rig.device.command(QStringLiteral("Save")), qPrintable(rig.device.errorString()));
+    QCOMPARE(readSound(path(QStringLiteral("frase1.wav"))).info.frames, 2000);
+}
+
+// "Save" never takes a vanished take for an empty sound with nothing to keep.
+void TestWaveAudioDevice::vanishedTakeIsNeverSaved()
+{
+    const QString file = path(QStringLiteral("frase1.wav"));
+    QVERIFY(writeTone(file, 0.3, 22050));
+    QFile original(file);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray earlier = original.readAll();
+    original.close();
+    Rig rig;
+    rig.device.setFileName(file);
+    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.device.command(QStringLiteral("record")));
+    rig.in->say(tone(440, rig.in->inRate, 1, 2000));
+    rig.device.pump();
+    QVERIFY(!rig.device.takeLost());
+    QVERIFY(QFile::remove(rig.device.takePath()));
+    QVERIFY(rig.device.takeLost());
+    QVERIFY(rig.device.command(QStringLiteral("stop")));
+    QVERIFY(!rig.device.command(QStringLiteral("Save")));
+    QCOMPARE(rig.device.errorString(), takeLostReason());
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), earlier);
 }
 
 namespace

@@ -3,6 +3,7 @@
 #include "windowtest.h"
 
 #include "codepage.h"
+#include "fileerror.h"
 #include "mmcontrol.h"
 
 #include <QAccessible>
@@ -18,7 +19,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing;
 using pruvel::Form1;
@@ -55,6 +58,8 @@ class WindowTest : public QObject, private WindowFixture
     void cancelReopensLastConfirmedFile();
     void failedReadsNeverKeepThePreviousExercise_data();
     void failedReadsNeverKeepThePreviousExercise();
+    void unreadableNameIsToldNotOpenedEmpty_data();
+    void unreadableNameIsToldNotOpenedEmpty();
     void lineEnds_data();
     void lineEnds();
     void notAnExerciseFile_data();
@@ -351,6 +356,44 @@ void WindowTest::failedReadsNeverKeepThePreviousExercise()
     QCOMPARE(w->state().frases, 0);
     for (const QString &sentence : w->state().frase)
         QVERIFY(sentence.isEmpty());
+}
+
+void WindowTest::unreadableNameIsToldNotOpenedEmpty_data()
+{
+    QTest::addColumn<bool>("fromCommandLine");
+    QTest::newRow("chosen in the dialog") << false;
+    QTest::newRow("named on the command line") << true;
+}
+
+// A Latin-1 "lliçó.pvl" copied from an old share: its name reaches the program with
+// replacement characters and names no file.
+void WindowTest::unreadableNameIsToldNotOpenedEmpty()
+{
+    QFETCH(bool, fromCommandLine);
+    QStringList messages;
+    w->showMessage = [&messages](const QString &text) { messages << text; };
+    open({"Primer", "a", "b", "", "", "", "", "", "", "", ""});
+    const QByteArray latin1 = QFile::encodeName(dir->path()) + "/lli\xe7\xf3.pvl";
+    {
+        const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        const QByteArray bytes = exerciseBytes({"Lliçó", "u", "", "", "", "", "", "", "", "", ""});
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    const QString name = QFile::decodeName(latin1);
+    QVERIFY(name.contains(QChar::ReplacementCharacter));
+    if (fromCommandLine)
+        w->openAtStart(name);
+    else
+        openPath(name);
+
+    QCOMPARE(messages, QStringList{pruvel::unreadableNameMessage(name)});
+    QVERIFY(messages[0].contains("no es pot llegir el nom", Qt::CaseInsensitive));
+    // What was open stays open, as after a cancel.
+    QCOMPARE(w->titol->text(), QString("Primer"));
+    QCOMPARE(w->state().frases, 2);
+    QCOMPARE(w->state().fitxer, file("ex.pvl"));
 }
 
 void WindowTest::lineEnds_data()
