@@ -231,7 +231,7 @@ class Form1 : public QWidget
     // Misspellings and untypable blanks in the title and sentences, shown in teacher mode.
     TeacherMarks *m_teacherMarks = nullptr;
     // The words to revise in each answer box, shown by a word check until the next change.
-    std::array<LineMarks *, 10> m_wordMarks{};
+    std::array<LineMarks *, kSentences> m_wordMarks{};
     FocusRing *m_focusRing = nullptr;
     // What the status tells besides the device's state, and the figure it tells with it.
     RecordingFacts::Event m_recordingEvent = RecordingFacts::Event::None;
@@ -253,8 +253,8 @@ class Form1 : public QWidget
 
   public:
     // Controls, as the rest of the program and the tests know them.
-    std::array<AnswerBox *, 10> Text{};
-    std::array<QPushButton *, 10> wavButtons{};
+    std::array<AnswerBox *, kSentences> Text{};
+    std::array<QPushButton *, kSentences> wavButtons{};
     PictureButton *Command1 = nullptr;
     PictureButton *Command2 = nullptr;
     QPushButton *Command3 = nullptr;

@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "exercisefile.h"
+#include "layout.h"
 #include "mmcontrol.h"
 #include "package.h"
 #include "widgets.h"
@@ -21,39 +22,6 @@ namespace pruvel
 
 namespace
 {
-
-// Positions are kept in twips, 15 to a logical pixel, so the desktop's scaling still applies.
-int px(int twips)
-{
-    return qRound(twips / 15.0);
-}
-
-void place(QWidget *w, int left, int top, int width, int height)
-{
-    int inset = 0;
-    if (auto *box = qobject_cast<PictureBox *>(w->parentWidget()))
-        inset = box->inset();
-    w->setGeometry(px(left) + inset, px(top) + inset, px(width), px(height));
-}
-
-QFont font(const QStringList &families, qreal points, bool bold)
-{
-    QFont f;
-    f.setFamilies(families);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-QFont arial(qreal points, bool bold = true)
-{
-    return font({"Liberation Sans", "Arial", "DejaVu Sans"}, points, bold);
-}
-
-QFont comic(qreal points, bool bold)
-{
-    return font({"Comic Neue", "Comic Sans MS", "Liberation Sans", "DejaVu Sans"}, points, bold);
-}
 
 void setColour(QWidget *w, QPalette::ColorRole role, QColor colour)
 {
@@ -114,7 +82,7 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
         QList<QLineEdit *>{titol} << QList<QLineEdit *>(Text.begin(), Text.end()), this);
     // The pupil's word checks draw on the same boxes. The two never show together: entering
     // teacher mode clears the pupil's marks, and the teacher's boxes are not checked.
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= kSentences; ++n)
         m_wordMarks[n - 1] = new LineMarks(text(n));
     useSystemFileDialog();
     createStudio();
@@ -183,12 +151,12 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     Command4->setFont(arial(8.25));
     place(Command4, 9990, 1650, 345, 255);
 
-    static const std::array<int, 10> wavTops{2040, 2490, 2970, 3420, 3870,
-                                             4320, 4770, 5220, 5670, 6120};
-    static const std::array<int, 10> textTops{2040, 2490, 2940, 3390, 3840,
-                                              4290, 4740, 5190, 5640, 6090};
+    static const std::array<int, kSentences> wavTops{2040, 2490, 2970, 3420, 3870,
+                                                     4320, 4770, 5220, 5670, 6120};
+    static const std::array<int, kSentences> textTops{2040, 2490, 2940, 3390, 3840,
+                                                      4290, 4740, 5190, 5640, 6090};
     const QIcon sound = svgIcon(":/pictures/sound.svg", QSize(18, 18));
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= kSentences; ++n) {
         auto *b = faceButton(this, "", {}, buttonGrey);
         b->setObjectName(QStringLiteral("wav%1").arg(n));
         b->setIcon(sound);
@@ -291,7 +259,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
                         "QToolButton:checked { background: #ffc933; border: 2px solid #8a5a00; }");
     place(lent, 7440, 45, 2460, 375);
 
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= kSentences; ++n) {
         auto *box = new AnswerBox(this);
         box->setObjectName(QStringLiteral("Text%1").arg(n));
         box->setFont(arial(12));
@@ -323,12 +291,12 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
 
     // Stacking: earlier in this list lies above later where they overlap.
     QList<QWidget *> stacking{Command5, Command3};
-    for (int n = 10; n >= 2; --n)
+    for (int n = kSentences; n >= 2; --n)
         stacking << wav(n);
     stacking << Command4 << wav(1) << MMControl1 << Picture4 << Picture3 << Picture5 << Label6
              << Command6 << Label5 << Picture2 << titol << Picture1 << codi << Command2 << Command1
              << Label2;
-    for (int n = 10; n >= 1; --n)
+    for (int n = kSentences; n >= 1; --n)
         stacking << text(n);
     // The magenta heading lies over its dark-red copy, which shows below and to the right
     // as its shadow.
@@ -343,7 +311,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
                                        Picture1, Picture2, Picture3, Picture4, Picture5})
         w->setFocusPolicy(Qt::NoFocus);
     QList<QWidget *> tabs;
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= kSentences; ++n)
         tabs << text(n);
     tabs << Command1 << Command2 << titol << codi;
     // The multimedia control's place in the order is that of its transport buttons.
@@ -351,7 +319,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
         if (transport->focusPolicy() & Qt::TabFocus)
             tabs << transport;
     tabs << wav(1) << Command4;
-    for (int n = 2; n <= 10; ++n)
+    for (int n = 2; n <= kSentences; ++n)
         tabs << wav(n);
     tabs << Command3 << Command5 << Command6 << lent;
     for (int i = 1; i < tabs.size(); ++i)
@@ -375,7 +343,7 @@ void Form1::describeControls()
         w->setAccessibleDescription(description);
     };
     setAccessibleName("Pruvel");
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= kSentences; ++n) {
         describe(wav(n), QStringLiteral("Escolta la frase %1").arg(n),
                  QStringLiteral("Reprodueix l'enregistrament de la frase %1").arg(n));
         wav(n)->setToolTip(wav(n)->accessibleName());

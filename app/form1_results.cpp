@@ -3,6 +3,7 @@
 #include "form1.h"
 
 #include "exercisefile.h"
+#include "layout.h"
 #include "namedialog.h"
 #include "recordfile.h"
 #include "resultsview.h"
@@ -19,11 +20,7 @@ void Form1::createResults()
     // In the grade strip, between the grade and the tortoise: short notes on two lines.
     resultsNote = new QLabel(Picture1);
     resultsNote->setObjectName(QStringLiteral("resultsNote"));
-    QFont small = Label2->font();
-    small.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    small.setPointSizeF(8);
-    small.setBold(false);
-    resultsNote->setFont(small);
+    resultsNote->setFont(arial(8, false));
     resultsNote->setWordWrap(true);
     QPalette palette = resultsNote->palette();
     palette.setColor(QPalette::WindowText, QColor(255, 230, 140));

@@ -22,7 +22,7 @@ namespace pruvel
 
 void Form1::connectHandlers()
 {
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= kSentences; ++n) {
         connect(text(n), &QLineEdit::textChanged, this, [this, n] { Text_Change(n); });
         connect(text(n), &AnswerBox::mouseDown, this, [this, n] { Text_MouseDown(n); });
         connect(text(n), &AnswerBox::mouseUp, this, [this, n] { Text_MouseUp(n); });
@@ -170,7 +170,7 @@ void Form1::prepareFileDialog()
 
 void Form1::carga()
 {
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= kSentences; ++n)
         wav(n)->show();
     openAllBoxes();
     setWindowTitle("Vuz uvureru");
@@ -196,7 +196,7 @@ void Form1::carga()
     titol->setText(read.lines[0]);
     m_titleFromFile = false;
     const std::array<bool, kSentences> rows = m_practice.open(path, read.lines);
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= kSentences; ++n) {
         if (!rows[n - 1]) {
             text(n)->hide();
             wav(n)->hide();
@@ -210,8 +210,8 @@ void Form1::carga()
 
 bool Form1::focusOpenBox(int after)
 {
-    for (int i = 1; i <= 10; ++i) {
-        const int n = (after + i - 1) % 10 + 1;
+    for (int i = 1; i <= kSentences; ++i) {
+        const int n = (after + i - 1) % kSentences + 1;
         if (n != after && !text(n)->isHidden() && text(n)->isEnabled()) {
             // Not a Tab: the caret stays where it was, with nothing selected.
             text(n)->setFocus(Qt::OtherFocusReason);
@@ -241,15 +241,15 @@ void Form1::Text_Change(int n)
 
 void Form1::openAllBoxes()
 {
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= kSentences; ++n) {
         // An empty box that is emptied again sees no change: its marks go here.
         m_wordMarks[n - 1]->clear();
         setBoxLocked(n, false);
     }
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= kSentences; ++n)
         text(n)->show();
     // Each clearing is a change of that box, so its answer check runs; empty never matches.
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= kSentences; ++n)
         text(n)->setText({});
 }
 

@@ -4,6 +4,7 @@
 #include "form1.h"
 
 #include "exercisefile.h"
+#include "layout.h"
 #include "mmcontrol.h"
 #include "soundfile.h"
 #include "soundname.h"
@@ -23,11 +24,6 @@ namespace pruvel
 
 namespace
 {
-
-int px(int twips)
-{
-    return qRound(twips / 15.0);
-}
 
 // Calls back when a button is released under the mouse, even while it is disabled.
 class ReleaseWatcher : public QObject
@@ -107,10 +103,7 @@ void Form1::createStudio()
 {
     recordingStatus = new QLabel(this);
     recordingStatus->setObjectName("recordingStatus");
-    QFont small;
-    small.setFamilies({"Liberation Sans", "Arial", "DejaVu Sans"});
-    small.setPointSizeF(9.75);
-    recordingStatus->setFont(small);
+    recordingStatus->setFont(arial(9.75, false));
     recordingStatus->setWordWrap(true);
     recordingStatus->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     recordingStatus->setTextFormat(Qt::PlainText);
@@ -264,7 +257,7 @@ void Form1::markRecordings()
         m_soundIcon = svgIcon(":/pictures/sound.svg", size);
         m_faintSoundIcon = faintIcon(m_soundIcon, size);
     }
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= kSentences; ++n) {
         const QString path = sentenceSoundPath(state().fitxer, n);
         const QFileInfo info(path);
         const bool recorded = !path.isEmpty() && info.isFile() && info.size() > 0;

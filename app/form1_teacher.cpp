@@ -47,7 +47,7 @@ void Form1::codi_Change()
     m_practice.enterTeacherMode();
     showRecordingControls(true);
     openAllBoxes();
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= kSentences; ++n)
         wav(n)->show();
     markRecordings();
 }
@@ -70,7 +70,7 @@ void Form1::guarda()
         const QString path = CMDialog1.fileName();
         ExerciseLines lines;
         lines[0] = titol->text();
-        for (int n = 1; n <= 10; ++n)
+        for (int n = 1; n <= kSentences; ++n)
             lines[n] = text(n)->text();
         // Saving under another name makes that exercise the current one, which drops the
         // selected sentence and with it a recording not kept yet.
@@ -119,7 +119,7 @@ QString Form1::emptiedQuestion(const QString &path, const ExerciseLines &lines)
 {
     const ExerciseLines onDisk = PackageWorkspace::readTarget(path).lines;
     QList<int> emptied;
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= kSentences; ++n) {
         if (!onDisk[n].isEmpty() && lines[n].isEmpty())
             emptied << n;
     }

@@ -29,7 +29,7 @@ void Form1::carga1()
     static const QString lineBreak = QStringLiteral("\n\r");
     const ExerciseRead read = readExercise(state().fitxer);
     QString full = QStringLiteral(" ") + read.lines[0] + lineBreak;
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= kSentences; ++n)
         full += lineBreak + read.lines[n];
     Label6->setText(full);
 }
