@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the window's controls as they stand when the window is created.
 #include "form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, opening an exercise, answering, listening and grading.
 #include "form1.h"
 

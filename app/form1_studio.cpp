@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's studio around the recording controls: a status line that tells the state of
 // the selected sentence's recording, a level meter, the listen buttons' look for sentences
 // with and without a recording, and the trimming and levelling of kept takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Teacher mode, saving an exercise and keeping or deleting a sentence's recording.
 #include "form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web button, the full-text panel, closing the feedback panel and the pointer moves.
 #include "form1.h"
 

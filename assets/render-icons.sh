@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the window and desktop icon PNGs from their SVG sources.
 # The PNGs are kept in the repository, so building never needs this; run it again
 # after changing an icon SVG. Needs rsvg-convert (Debian package librsvg2-bin).

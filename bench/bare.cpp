@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the window benchmarks: an empty Qt Widgets window of the program's size.
 #include "windowbench.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Click-to-sound latency: from the "play" command to the first sound heard on the null sink's
 // monitor, for the control and, side by side in the same run, for paplay playing the same file
 // from its start. Run through bench/latency.sh, which starts a private PulseAudio daemon.

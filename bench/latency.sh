@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures click-to-sound latency against a private PulseAudio daemon (the real-sound tests'
 # fixture). Usage: bench/latency.sh [rounds]; builds into $PRUVEL_BUILD_DIR (default build).
 set -euo pipefail

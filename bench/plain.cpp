@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The second yardstick for the start-up benchmarks: a window of the program's size holding as
 // many widgets of the same kinds as the program's window, in the same fonts, but plain ones:
 // no sound, no SVG pictures, no icon. What the program costs beyond it is its own.

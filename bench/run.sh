@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window against a bare Qt Widgets window of the same size (801x601) and against a window
 # of as many plain widgets of the same kinds in the same fonts (no sound, SVG or icon), side by
 # side in one run: start-up to the first painted window, idle CPU over 30 s with an exercise

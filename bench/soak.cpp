@@ -194,8 +194,8 @@ int main(int argc, char *argv[])
     const double seconds = args[1].toDouble();
     const int actions = args[2].toInt();
     const int restarts = args[3].toInt();
-    const QString scripts = args[4];
-    const QString pulseDir = args[5];
+    const QString &scripts = args[4];
+    const QString &pulseDir = args[5];
     const unsigned seed = args.size() > 6 ? args[6].toUInt() : 1;
 
     QTemporaryDir dir;

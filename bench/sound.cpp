@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound engine's figures against their yardsticks, one measurement per invocation so that
 // bench/sound.sh can interleave them (it starts a private PulseAudio daemon first):
 //   tone PATH SECONDS          writes a 440 Hz tone, 44.1 kHz 16-bit mono

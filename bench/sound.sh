@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sound engine's figures against their yardsticks, in one interleaved run against a
 # private PulseAudio daemon (the real-sound tests' fixture): CPU while playing and recording
 # against paplay and parec on the same file, the engine's peak memory while playing a

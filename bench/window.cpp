@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's window for the window benchmarks, made as main.cpp makes it; for the idle
 // figure an exercise is open, chosen through a scripted file dialog.
 #include "windowbench.h"

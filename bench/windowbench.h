@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The measuring half of the window benchmarks, shared by the harness that shows the program's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the checks that run on every edit of a box: splitting a sentence into tokens,
 // comparing an answer with its sentence, and spelling a sentence; each against splitting the
 // same sentence with a QRegularExpression in the same run, the cheapest thing a box edit

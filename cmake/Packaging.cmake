@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian package for Debian 12: `cpack` in the build directory writes pruvel_<version>_<arch>.deb.
 # Library dependencies are found by dpkg-shlibdeps (package dpkg-dev); the rest are the
 # run-time pieces the program loads without linking to them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exercise file reader on arbitrary bytes: what it returns stays within its bounds, and
 // what it returns survives a save and a new read unchanged.
 #include "codepage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound file loader on arbitrary bytes: it either loads a sound that the window can play
 // and that saves and loads back the same, or refuses with a reason and an empty sound.
 #include "fuzzcheck.h"

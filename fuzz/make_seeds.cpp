@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz targets' seed corpora: pruvel-fuzz-seeds DIR makes DIR/exercise,
 // DIR/soundfile, DIR/package and DIR/results.
 #include "seeds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target's checks without the fuzzer: over the seeds it writes itself and over
 // every file in the folders given (by default its folder of regressions: the inputs that once
 // crashed or hung it).

@@ -403,7 +403,8 @@ QString writeZip(const QString &out, const QStringList &paths)
     // Closing writes the archive; discarding it on failure leaves no half-written file.
     if (zip_close(zip.get()) != 0)
         return writeFailure(zip_get_error(zip.get()));
-    zip.release();
+    // zip_close freed the archive: the handle must not free it again.
+    static_cast<void>(zip.release());
     return {};
 }
 

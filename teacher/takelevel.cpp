@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "takelevel.h"
 
 #include <ebur128.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // For tests that play and record through the private PulseAudio daemon of the "pulse" test

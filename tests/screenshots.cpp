@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes PNG pictures of the window in its main states, for the README and for looking at
 // the window by eye: pruvel-screenshots OUTPUT_FOLDER
 #include "form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pupil's aids on the real window: the word check, slow listening, the keys, the look of
 // a right answer, the focus ring and the help report.
 #include "windowtest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "exercisefile.h"
 #include "package.h"
 #include "prerendered.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults while the teacher saves: a full disk and a folder that has become read-only must
 // leave the earlier exercise and recordings as they were, and the teacher must be told.
 #include "recordingtest.h"

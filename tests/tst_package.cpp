@@ -124,7 +124,7 @@ class PackageTest : public QObject
     QString file(const QString &name) const { return m_dir.filePath(name); }
 
     // A loose exercise with recordings for the given sentences.
-    QString looseExercise(const QString &name, const ExerciseLines &lines, QList<int> sounds)
+    QString looseExercise(const QString &name, const ExerciseLines &lines, const QList<int> &sounds)
     {
         const QString path = file(name);
         if (!writeExercise(path, lines))

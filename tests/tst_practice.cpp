@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of one attempt, without a window or a clock: each row is a script of what the
 // pupil does and what the attempt must say afterwards.
 #include "heldkeys.h"

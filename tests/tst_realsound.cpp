@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays and records through the real sound path (libpulse, PulseAudio) against the
 // private daemon of the "pulse" test fixture: whatever plays into its null sink is captured
 // from the sink's monitor, and its default source hears that sink.

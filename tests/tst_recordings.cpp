@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the teacher's recordings go: a recording belongs to the sentence it was made for, is
 // never thrown away without asking, never lands beside another exercise, and never outside
 // its exercise's own folder.

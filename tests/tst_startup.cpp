@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting with an exercise named on the command line, the terminal's answers, and the
 // folder the file dialogs start in.
 #include "commandline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thousands of scripted events against the real window while its timer runs: listens, peeks
 // with every button, typing, new exercises (some odd files among them), teacher mode, saves
 // and the recording buttons. After each event the counters, the boxes and the files must

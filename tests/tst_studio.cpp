@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's recording controls as the teacher sees them: the status line and the level
 // meter beside the transport buttons, the listen buttons' look, kept takes trimmed and
 // levelled, and recordings that are replaced or deleted going to the trash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's level meter and levelled takes through the real sound path, against the
 // private PulseAudio daemon of the "pulse" fixture.
 #include "realsoundsupport.h"

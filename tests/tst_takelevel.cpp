@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules behind the teacher's recording controls: the status line, the level meter, and
 // the trimming and levelling of a kept take, on made-up sound.
 #include "levelmeter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's marks in the title and sentence boxes: misspelt words and the blanks a pupil
 // could not type back, shown only in teacher mode and never changing a text.
 #include "windowtest.h"

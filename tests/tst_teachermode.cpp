@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Teacher mode, saving exercises, the recording buttons and the window's small behaviours,
 // driven through the real controls.
 #include "ordinaryuser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Slowing sound down without changing its pitch.
 #include "mmcontrol.h"
 #include "soundtestsupport.h"

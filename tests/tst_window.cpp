@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as created, opening exercises, answering, peeking and grading, driven through
 // the real controls.
 #include "windowtest.h"

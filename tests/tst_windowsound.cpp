@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's listen buttons and recording controls through the real sound path, against
 // the private PulseAudio daemon of the "pulse" fixture.
 #include "realsoundsupport.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts a private PulseAudio daemon for the real-sound tests and the latency benchmark:
 #   - a null sink ($PRUVEL_PULSE_SINK, default pruvel_sink) as the only output;
 #   - a source that hears what the sink plays ($PRUVEL_PULSE_SOURCE, default pruvel_mic), as
