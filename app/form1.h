@@ -71,6 +71,19 @@ class TeacherMarks;
 //   Timer1    the 200 ms tick that shows the grade and finds completion
 //   MMControl1 the multimedia control: sound device and the teacher's transport buttons
 //   CMDialog1 the open/save file dialog
+//
+// Where each part lives:
+//   form1_layout.cpp   the controls as created, their names for screen readers, the dialogs
+//   form1_student.cpp  Form_Load, Command1_Click, Picture4_Click, carga, Text_Change,
+//                      Text_MouseDown/Up, Text_KeyDown/Up (held keys, peeks), wav_Click,
+//                      listen, Timer1_Timer, mensaje, the help report
+//   form1_teacher.cpp  codi_Change, Command2_Click, guarda, Command3_Click, Command4_Click,
+//                      Label4_Click, closeEvent, the unkept-take question
+//   form1_studio.cpp   the status line, the level meter, the listen buttons' marks, levelling
+//   form1_window.cpp   Command5_Click, Command6_Click, carga1, Picture3_Click,
+//                      Picture4_MouseMove, Form_MouseMove
+//   form1_package.cpp  opening and saving packages
+//   form1_results.cpp  "Recull resultats", "Resultats" and the grade strip's results note
 class Form1 : public QWidget
 {
     Q_OBJECT
