@@ -391,7 +391,7 @@ void TakeWriter::forget()
     m_note.clear();
 }
 
-bool TakeWriter::write(const float *frames, qint64 count, int channels)
+bool TakeWriter::write(const float *frames, qint64 count, int channels, QString *reason)
 {
     m_mono.resize(size_t(count));
     for (qint64 f = 0; f < count; ++f) {
@@ -400,13 +400,23 @@ bool TakeWriter::write(const float *frames, qint64 count, int channels)
             sum += frames[f * channels + c];
         m_mono[size_t(f)] = clean(sum / float(std::max(1, channels)));
     }
-    return put(m_mono.data(), count) || (moveToCache() && put(m_mono.data(), count));
+    m_writeErrno = 0;
+    if (put(m_mono.data(), count) || (moveToCache() && put(m_mono.data(), count)))
+        return true;
+    if (reason)
+        *reason = fileErrorReason(m_writeErrno != 0 ? m_writeErrno : EIO);
+    return false;
 }
 
 bool TakeWriter::put(const float *mono, qint64 count)
 {
-    if (!m_file || sf_writef_float(m_file, mono, count) != count)
+    if (!m_file || sf_writef_float(m_file, mono, count) != count) {
+        // Kept at once, before any other call can change errno; the first failure (a full
+        // disk) is the reason, not a later one of the cache.
+        if (m_writeErrno == 0)
+            m_writeErrno = m_file && errno != 0 ? errno : EIO;
         return false;
+    }
     m_frames += count;
     m_sinceSync += count;
     if (m_sinceSync >= m_rate) {
@@ -601,10 +611,8 @@ bool saveSound(const QString &path, const Sound &sound, QString &error)
     const qint64 frames = sound.frames();
     for (qint64 first = 0; first < frames; first += kBlock) {
         const qint64 n = std::min(kBlock, frames - first);
-        if (!take->write(sound.samples.data() + first * sound.channels, n, sound.channels)) {
-            error = fileErrorReason(errno);
+        if (!take->write(sound.samples.data() + first * sound.channels, n, sound.channels, &error))
             return false;
-        }
     }
     return take->keepAs(path, error);
 }

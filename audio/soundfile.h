@@ -99,8 +99,9 @@ class TakeWriter
     bool intact() const;
 
     // Frames of `channels` interleaved floats, mixed down to mono. A disk that fills up moves
-    // the take to the cache folder and goes on there; false only when that fails too.
-    bool write(const float *frames, qint64 count, int channels);
+    // the take to the cache folder and goes on there; false only when that fails too, with
+    // *reason (when given) saying why in Catalan, from the failing write's own error.
+    bool write(const float *frames, qint64 count, int channels, QString *reason = nullptr);
     // Writes the final header and flushes; writing ends.
     bool finish();
     // Replaces target with the finished take: a rename where possible, else a copy through a
@@ -129,6 +130,8 @@ class TakeWriter
     int m_rate = 0;
     qint64 m_frames = 0;
     qint64 m_sinceSync = 0;
+    // errno of the write that failed, kept for the reason.
+    int m_writeErrno = 0;
     std::vector<float> m_mono;
 };
 

@@ -478,8 +478,13 @@ bool WaveAudioDevice::save()
             return fail(error);
         m_reader->seek(0);
         m_block.resize(size_t(kBlock * m_channels));
-        for (qint64 got; (got = m_reader->read(m_block.data(), kBlock)) > 0;)
-            m_take->write(m_block.data(), got, m_channels);
+        for (qint64 got; (got = m_reader->read(m_block.data(), kBlock)) > 0;) {
+            if (!m_take->write(m_block.data(), got, m_channels, &error)) {
+                // A cut copy is never kept: the take goes, and with it its file.
+                m_take.reset();
+                return fail(error);
+            }
+        }
     }
     QString reason;
     if (!m_take->keepAs(m_fileName, reason))

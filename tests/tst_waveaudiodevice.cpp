@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fileerror.h"
+#include "scratchmount.h"
 #include "soundfile.h"
 #include "soundtestsupport.h"
 #include "waveaudiodevice.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -83,6 +85,7 @@ class TestWaveAudioDevice : public QObject
     void openWhilePlayingStopsThePreviousSound();
     void withoutSoundCardNothingHappens();
     void recordSaveReopenGivesTheTakeBack();
+    void aCopyCutByAFullDiskIsNeverKept();
     void stopAfterRecordingPlaysTheTakeFromItsStart();
     void closeDropsAnUnsavedTake();
     void saveWithNothingNewWritesNothing_data();
@@ -115,6 +118,39 @@ void TestWaveAudioDevice::init()
     QStandardPaths::setTestModeEnabled(true);
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+}
+
+// "Save" of a held sound under another name copies it block by block: a block the disk does
+// not take fails the save, and nothing cut short is ever put in the target's place.
+void TestWaveAudioDevice::aCopyCutByAFullDiskIsNeverKept()
+{
+    const QString source = path(QStringLiteral("frase1.wav"));
+    QVERIFY(writeTone(source, 10, 22050));
+    testing::ScratchMount disk(path(QStringLiteral("disk")), QStringLiteral("64k"));
+    if (!disk.mounted())
+        QSKIP("mounting needs root");
+    // The cache folder, where a take goes on when its own disk fills up, is full as well.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(path(QStringLiteral("disk"))));
+    const QString target = path(QStringLiteral("disk/frase2.wav"));
+    bool saved = true;
+    QString reason;
+    {
+        Rig rig;
+        rig.device.setFileName(source);
+        QVERIFY(rig.device.command(QStringLiteral("Open")));
+        rig.device.setFileName(target);
+        saved = rig.device.command(QStringLiteral("Save"));
+        reason = rig.device.errorString();
+    }
+    qputenv("HOME", home);
+    QVERIFY(!saved);
+    QCOMPARE(reason, fileErrorReason(ENOSPC));
+    QVERIFY(!QFile::exists(target));
+    // No part of the copy is left on the disk either.
+    QDirIterator it(path(QStringLiteral("disk")), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
 }
 
 void TestWaveAudioDevice::listenPlaysTheFileToItsEnd()
