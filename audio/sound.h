@@ -15,6 +15,9 @@ inline constexpr int kMaxSampleRate = 192000;
 // Files with more channels are mixed down to mono as they are read.
 inline constexpr int kMaxChannels = 2;
 
+// How many frames the sound code reads, writes and copies at a time.
+inline constexpr qint64 kBlockFrames = 4096;
+
 // What a new recording asks the microphone for; speech needs no more.
 inline constexpr int kRecordRate = 44100;
 inline constexpr int kRecordChannels = 1;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,7 +34,7 @@ namespace
 // A file may declare more channels than it is played with; beyond this it is refused, as it
 // would cost far more to decode than any speech recording needs.
 constexpr int kMaxFileChannels = 8;
-constexpr qint64 kBlock = 4096;
+constexpr qint64 kBlock = kBlockFrames;
 // File operations one call into libsndfile may make. A header of lying chunk sizes can send
 // its parser round in circles; a real file needs a few dozen.
 constexpr qint64 kIoBudget = 1 << 16;
@@ -451,11 +452,9 @@ bool TakeWriter::moveToCache()
     std::unique_ptr<SoundReader> reader;
     const bool readable = SoundReader::open(full, reader, error) == LoadResult::Loaded;
     bool ok = openAt(cacheFolder(), error);
-    if (ok && readable && reader->channels() == 1) {
-        std::vector<float> block(static_cast<size_t>(kBlock));
-        for (qint64 got; ok && (got = reader->read(block.data(), kBlock)) > 0;)
-            ok = put(block.data(), got);
-    }
+    if (ok && readable && reader->channels() == 1)
+        ok = copyBlocks(*reader, std::numeric_limits<qint64>::max(),
+                        [this](const float *frames, qint64 count) { return put(frames, count); });
     reader.reset();
     ::unlink(encoded(full).constData());
     return ok;
@@ -593,14 +592,26 @@ LoadResult loadSound(const QString &path, Sound &sound, QString &error)
         return result;
     sound.rate = reader->rate();
     sound.channels = reader->channels();
-    const qint64 bound = sound.maxFrames();
-    std::vector<float> block(size_t(kBlock) * size_t(sound.channels));
-    for (qint64 got;
-         sound.frames() < bound &&
-         (got = reader->read(block.data(), std::min(kBlock, bound - sound.frames()))) > 0;)
-        sound.samples.insert(sound.samples.end(), block.begin(),
-                             block.begin() + got * sound.channels);
+    copyBlocks(*reader, sound.maxFrames(), [&sound](const float *frames, qint64 count) {
+        sound.samples.insert(sound.samples.end(), frames, frames + count * sound.channels);
+        return true;
+    });
     return LoadResult::Loaded;
+}
+
+bool copyBlocks(SoundSource &from, qint64 limit,
+                const std::function<bool(const float *frames, qint64 count)> &to)
+{
+    std::vector<float> block(size_t(kBlockFrames) * size_t(std::max(1, from.channels())));
+    for (qint64 copied = 0; copied < limit;) {
+        const qint64 got = from.read(block.data(), std::min(kBlockFrames, limit - copied));
+        if (got <= 0)
+            return true;
+        if (!to(block.data(), got))
+            return false;
+        copied += got;
+    }
+    return true;
 }
 
 bool saveSound(const QString &path, const Sound &sound, QString &error)

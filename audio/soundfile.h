@@ -37,6 +37,11 @@ class SoundSource
     virtual qint64 readable(qint64 want) { return want; }
 };
 
+// Reads `from` block by block until it ends or `limit` frames are read, handing each block
+// (interleaved frames of from.channels() channels) to `to`; false when `to` refused a block.
+bool copyBlocks(SoundSource &from, qint64 limit,
+                const std::function<bool(const float *frames, qint64 count)> &to);
+
 // A sound file read in this process. Any file libsndfile knows; channels beyond kMaxChannels
 // are mixed down to mono as they are read.
 class SoundReader : public SoundSource

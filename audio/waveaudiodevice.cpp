@@ -9,13 +9,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace pruvel
 {
 
 namespace
 {
-constexpr qint64 kBlock = 4096;
+constexpr qint64 kBlock = kBlockFrames;
 // Samples decoded in one turn of the event loop: a few milliseconds of work for any codec.
 constexpr qint64 kDecodeSamples = 1 << 18;
 // How soon the window looks again for a block the decoder has not finished.
@@ -477,13 +478,14 @@ bool WaveAudioDevice::save()
         if (!m_take)
             return fail(error);
         m_reader->seek(0);
-        m_block.resize(size_t(kBlock * m_channels));
-        for (qint64 got; (got = m_reader->read(m_block.data(), kBlock)) > 0;) {
-            if (!m_take->write(m_block.data(), got, m_channels, &error)) {
-                // A cut copy is never kept: the take goes, and with it its file.
-                m_take.reset();
-                return fail(error);
-            }
+        const bool copied = copyBlocks(*m_reader, std::numeric_limits<qint64>::max(),
+                                       [this, &error](const float *frames, qint64 count) {
+                                           return m_take->write(frames, count, m_channels, &error);
+                                       });
+        if (!copied) {
+            // A cut copy is never kept: the take goes, and with it its file.
+            m_take.reset();
+            return fail(error);
         }
     }
     QString reason;
