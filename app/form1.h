@@ -23,6 +23,7 @@
 
 class QCoreApplication;
 class QFileDialog;
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -197,6 +198,8 @@ class Form1 : public QWidget
     // "oK": the held recording into the selected sentence's file. True when nothing is left
     // unkept.
     bool keepTake();
+    // Asks before a file that no trash takes is deleted or replaced for good. True to go on.
+    bool deleteForGood();
     // Once another exercise is current, its sentences must be selected anew before anything
     // is recorded, kept or deleted.
     void dropSelectedSentence();
@@ -223,6 +226,11 @@ class Form1 : public QWidget
                        double seconds = -1);
     // The listen buttons of sentences with a recording on disk look different from the rest.
     void markRecordings();
+    // The open exercise's folder changed on disk: the listen buttons and the status follow.
+    void recordingsChangedOnDisk();
+    void watchExerciseFolder();
+    // What tells one version of a sound file from another; empty when there is none.
+    static QString soundSignature(const QString &path);
     // Passes a block of sound being played or recorded to the level meter.
     void showLevel(const float *frames, qint64 count, int channels, int rate);
     // Trims and levels the take just kept in `path` and reopens it; the event to tell.
@@ -254,6 +262,11 @@ class Form1 : public QWidget
     // The selected sentence's file as the status last found it on disk.
     QString m_statusPath;
     bool m_statusFileExists = false;
+    // Watches the open exercise's folder and its recordings; changes wait on m_folderTimer.
+    QFileSystemWatcher *m_folderWatcher = nullptr;
+    QTimer *m_folderTimer = nullptr;
+    // Each sentence's recording as the listen buttons last showed it.
+    std::array<QString, kSentences> m_soundSignatures;
     // The listen buttons' two looks, drawn once.
     QIcon m_soundIcon;
     QIcon m_faintSoundIcon;

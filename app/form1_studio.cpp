@@ -13,8 +13,11 @@
 #include "widgets.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -189,8 +192,76 @@ void Form1::createStudio()
             else if (!MMControl1->device()->isOpen())
                 tellRecording(RecordingFacts::Event::ListenFirst);
         });
+    // Recordings restored from the trash, copied in or removed with the file manager show
+    // as they are: a burst of changes (a copy, a save) is looked at once, 200 ms after it
+    // began.
+    m_folderWatcher = new QFileSystemWatcher(this);
+    m_folderTimer = new QTimer(this);
+    m_folderTimer->setSingleShot(true);
+    m_folderTimer->setInterval(200);
+    const auto changed = [this] {
+        if (!m_folderTimer->isActive())
+            m_folderTimer->start();
+    };
+    connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, changed);
+    connect(m_folderWatcher, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(m_folderTimer, &QTimer::timeout, this, &Form1::recordingsChangedOnDisk);
     updateRecordingStatus();
     markRecordings();
+}
+
+void Form1::recordingsChangedOnDisk()
+{
+    const int selected = sentenceOfSoundPath(state().fitxer, MMControl1->fileName());
+    const QString before = selected > 0 ? m_soundSignatures[selected - 1] : QString();
+    // Looked at on disk again, even while recording.
+    m_statusPath.clear();
+    markRecordings();
+    // An idle device holds the selected sentence's sound as it was: it takes the one on disk
+    // now, so that its length and what plays are true. A take not kept stays untouched.
+    WaveAudioDevice &device = *MMControl1->device();
+    if (selected > 0 && m_soundSignatures[selected - 1] != before &&
+        device.state() == WaveAudioDevice::State::Stopped && !device.hasUnsavedTake()) {
+        MMControl1->setCommand("close");
+        MMControl1->setCommand("Open");
+    }
+}
+
+QString Form1::soundSignature(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return {};
+    return QStringLiteral("%1 %2 %3")
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(info.metadataChangeTime().toMSecsSinceEpoch());
+}
+
+void Form1::watchExerciseFolder()
+{
+    QStringList wanted;
+    if (!state().fitxer.isEmpty()) {
+        const QFileInfo exercise(state().fitxer);
+        if (exercise.dir().exists())
+            wanted << exercise.absolutePath();
+        // A file rewritten in place changes nothing in its folder: the recordings are
+        // watched too.
+        for (int n = 1; n <= kSentences; ++n) {
+            const QString path = sentenceSoundPath(state().fitxer, n);
+            if (!path.isEmpty() && QFileInfo(path).isFile())
+                wanted << QFileInfo(path).absoluteFilePath();
+        }
+    }
+    QStringList watched = m_folderWatcher->directories() + m_folderWatcher->files();
+    watched.sort();
+    wanted.sort();
+    if (watched == wanted)
+        return;
+    if (!watched.isEmpty())
+        m_folderWatcher->removePaths(watched);
+    if (!wanted.isEmpty())
+        m_folderWatcher->addPaths(wanted);
 }
 
 void Form1::tellRecording(RecordingFacts::Event event, const QString &detail, double seconds)
@@ -267,7 +338,10 @@ void Form1::markRecordings()
             recorded ? QStringLiteral("Reprodueix l'enregistrament de la frase %1").arg(n)
                      : QStringLiteral("Frase %1 sense enregistrament").arg(n));
         wav(n)->setProperty("recorded", recorded);
+        m_soundSignatures[n - 1] = soundSignature(path);
     }
+    if (m_folderWatcher)
+        watchExerciseFolder();
     // The exercise may have changed under the selected sentence too.
     updateRecordingStatus();
 }
@@ -296,7 +370,11 @@ RecordingFacts::Event Form1::discardRecording(const QString &path)
 {
     if (!moveToTrash(path).isEmpty())
         return RecordingFacts::Event::Trashed;
-    // No trash for that folder (another disk, no permission): deleted as it always was.
+    // No trash takes it (another disk, no permission): deleted for good only if the teacher
+    // says so.
+    const QFileInfo info(path);
+    if ((!info.exists() && !info.isSymLink()) || !deleteForGood())
+        return RecordingFacts::Event::None;
     return QFile::remove(path) ? RecordingFacts::Event::Deleted : RecordingFacts::Event::None;
 }
 

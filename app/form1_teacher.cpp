@@ -6,6 +6,7 @@
 #include "fileerror.h"
 #include "mmcontrol.h"
 #include "package.h"
+#include "regularfile.h"
 #include "soundname.h"
 #include "spaces.h"
 #include "teacher.h"
@@ -83,10 +84,13 @@ void Form1::guarda()
         // Not saved when the teacher goes back to an unkept recording, or keeps the
         // sentences: entering teacher mode empties the boxes, and a teacher who meant to
         // correct only the title or one sentence keeps the others.
+        // The earlier file goes to the trash once the new one is written; where no trash
+        // would take it, it is replaced for good only if the teacher says so.
         const bool goBack =
             (otherExercise && !settleUnkeptTake()) ||
             (!question.isEmpty() &&
-             ask(question, {saveAnywayAnswer(), cancelAnswer()}) != saveAnywayAnswer());
+             ask(question, {saveAnywayAnswer(), cancelAnswer()}) != saveAnywayAnswer()) ||
+            (mayBeReplaced(path) && !trashAvailable(path) && !deleteForGood());
         if (!goBack)
             savedAs = saveExerciseTo(path, lines, &reason, &trashed);
         if (!savedAs.isEmpty()) {
@@ -156,6 +160,8 @@ bool Form1::keepTake()
     // cannot be kept.
     const bool take = MMControl1->device()->hasUnsavedTake();
     const QString trashed = take ? moveToTrash(target) : QString();
+    if (take && trashed.isEmpty() && mayBeReplaced(target) && !deleteForGood())
+        return false;
     if (!MMControl1->setCommand("Save")) {
         if (!trashed.isEmpty())
             takeBackFromTrash(trashed, target);
@@ -177,13 +183,20 @@ bool Form1::settleUnkeptTake()
 {
     if (!MMControl1->device()->hasUnsavedTake())
         return true;
-    const QString answer = ask(unkeptTakeQuestion(MMControl1->fileName()),
-                               {keepTakeAnswer(), discardTakeAnswer(), cancelAnswer()});
+    const QString answer =
+        ask(unkeptTakeQuestion(sentenceOfSoundPath(state().fitxer, MMControl1->fileName())),
+            {keepTakeAnswer(), discardTakeAnswer(), cancelAnswer()});
     if (answer == discardTakeAnswer()) {
         MMControl1->setCommand("close");
         return true;
     }
     return answer == keepTakeAnswer() && keepTake();
+}
+
+bool Form1::deleteForGood()
+{
+    return ask(deleteForGoodQuestion(), {deleteForGoodAnswer(), cancelAnswer()}) ==
+           deleteForGoodAnswer();
 }
 
 void Form1::dropSelectedSentence()

@@ -17,4 +17,9 @@ bool openRegularFile(QFile &file, const QString &path);
 // saving may write into or replace.
 bool isSpecialFile(const QString &path);
 
+// True when a save could put new bytes in place of the regular file: its folder takes new
+// files, or the file itself may be written. Asked of the kernel with the file-system identity
+// that the save uses; a read-only disk allows neither.
+bool mayBeReplaced(const QString &path);
+
 } // namespace pruvel

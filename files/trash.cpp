@@ -70,8 +70,33 @@ bool ownFolder(const QByteArray &path)
     return isFolder(path);
 }
 
-bool trashFolders(const QByteArray &dir)
+QByteArray parentOf(const QByteArray &path)
 {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// A folder could be had there without touching anything: it is one (through a link only when
+// `follow`) that this user may add to, or it is missing and could be made in one above. Asked
+// of the kernel with the file-system identity that the real operations use.
+bool couldHaveFolder(const QByteArray &path, bool follow)
+{
+    struct stat s {
+    };
+    if ((follow ? ::stat(path.constData(), &s) : ::lstat(path.constData(), &s)) == 0)
+        return S_ISDIR(s.st_mode) &&
+               ::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    if (errno != ENOENT || path.size() <= 1)
+        return false;
+    return couldHaveFolder(parentOf(path), true);
+}
+
+// The trash's folders, made when `make`; otherwise only whether they could be.
+bool trashFolders(const QByteArray &dir, bool make)
+{
+    if (!make)
+        return couldHaveFolder(dir, false) && couldHaveFolder(dir + "/files", false) &&
+               couldHaveFolder(dir + "/info", false);
     return ownFolder(dir) && ownFolder(dir + "/files") && ownFolder(dir + "/info");
 }
 
@@ -97,7 +122,7 @@ QByteArray topOf(QByteArray folder, dev_t device)
     return folder;
 }
 
-std::optional<TrashDir> trashFor(const QByteArray &file, dev_t device)
+std::optional<TrashDir> trashFor(const QByteArray &file, dev_t device, bool make)
 {
     const QByteArray data = dataHome();
     if (data.isEmpty())
@@ -109,7 +134,9 @@ std::optional<TrashDir> trashFor(const QByteArray &file, dev_t device)
         existing = existing.left(std::max<qsizetype>(1, existing.lastIndexOf('/')));
     if (deviceOf(existing) == device) {
         const QByteArray home = data + "/Trash";
-        if (QDir().mkpath(QFile::decodeName(data)) && trashFolders(home))
+        if (!make && trashFolders(home, false))
+            return TrashDir{home, {}};
+        if (make && QDir().mkpath(QFile::decodeName(data)) && trashFolders(home, true))
             return TrashDir{home, {}};
         return std::nullopt;
     }
@@ -120,10 +147,10 @@ std::optional<TrashDir> trashFor(const QByteArray &file, dev_t device)
     struct stat st {
     };
     // A .Trash that anyone could have made a link, or that is not sticky, is not trusted.
-    if (isFolder(shared, &st) && (st.st_mode & S_ISVTX) && trashFolders(shared + "/" + uid))
+    if (isFolder(shared, &st) && (st.st_mode & S_ISVTX) && trashFolders(shared + "/" + uid, make))
         return TrashDir{shared + "/" + uid, top};
     const QByteArray own = (top == "/" ? QByteArray() : top) + "/.Trash-" + uid;
-    if (trashFolders(own))
+    if (trashFolders(own, make))
         return TrashDir{own, top};
     return std::nullopt;
 }
@@ -149,7 +176,7 @@ QString moveToTrash(const QString &path)
     const std::optional<dev_t> device = deviceOf(file);
     if (!device)
         return {};
-    const std::optional<TrashDir> trash = trashFor(file, *device);
+    const std::optional<TrashDir> trash = trashFor(file, *device, true);
     if (!trash)
         return {};
 
@@ -189,6 +216,18 @@ QString moveToTrash(const QString &path)
             return {};
     }
     return {};
+}
+
+bool trashAvailable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink())
+        return false;
+    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
+    const std::optional<dev_t> device = deviceOf(file);
+    // The file leaves its folder by a rename, which that folder must allow.
+    return device && couldHaveFolder(parentOf(file), true) &&
+           trashFor(file, *device, false).has_value();
 }
 
 void takeBackFromTrash(const QString &inTrash, const QString &path)

@@ -17,6 +17,11 @@ namespace pruvel
 // bounded time whatever the trash holds.
 QString moveToTrash(const QString &path);
 
+// Whether moveToTrash() could take the file now, found without making or changing anything:
+// false where it stays (nothing there, a link, a folder it cannot leave, no trash that is or
+// could be made and written).
+bool trashAvailable(const QString &path);
+
 // Puts a file moved to the trash back in its place, with its entry in the trash's index.
 void takeBackFromTrash(const QString &inTrash, const QString &path);
 

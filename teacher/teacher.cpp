@@ -47,11 +47,16 @@ QString closeQuestion(bool unsavedExercise, bool unsavedRecording, bool unsavedP
     return lost.join(QLatin1Char('\n')) + QStringLiteral("\n\nVols sortir igualment?");
 }
 
-QString unkeptTakeQuestion(const QString &soundPath)
+QString unkeptTakeQuestion(int sentence)
 {
-    return QStringLiteral("L'enregistrament per a %1 encara no s'ha desat.\n\n"
+    return QStringLiteral("L'enregistrament de la frase %1 encara no s'ha desat.\n\n"
                           "Vols desar-lo abans de continuar?")
-        .arg(QDir::toNativeSeparators(soundPath));
+        .arg(sentence);
+}
+
+QString deleteForGoodQuestion()
+{
+    return QStringLiteral("No es pot moure a la paperera: l'esborro per sempre?");
 }
 
 QString emptySaveQuestion(const QString &path)
@@ -111,6 +116,11 @@ QString discardTakeAnswer()
 QString saveAnywayAnswer()
 {
     return QStringLiteral("Desa");
+}
+
+QString deleteForGoodAnswer()
+{
+    return QStringLiteral("Esborra'l");
 }
 
 QString cancelAnswer()

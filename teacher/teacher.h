@@ -23,9 +23,14 @@ QString recordingNotSavedMessage(const QString &path, const QString &reason);
 // `unsavedPackage`: recordings of an opened package were kept or deleted since its last save.
 QString closeQuestion(bool unsavedExercise, bool unsavedRecording, bool unsavedPackage = false);
 
-// Asked before a listen click or a new exercise would throw away a recording that was not
-// kept; its answers are keepTakeAnswer(), discardTakeAnswer() and cancelAnswer().
-QString unkeptTakeQuestion(const QString &soundPath);
+// Asked before a listen click or a new exercise would throw away the recording of sentence
+// `sentence` (1..10) that was not kept; its answers are keepTakeAnswer(), discardTakeAnswer()
+// and cancelAnswer().
+QString unkeptTakeQuestion(int sentence);
+
+// Asked before a file that no trash takes is deleted or replaced for good; its answers are
+// deleteForGoodAnswer() and cancelAnswer().
+QString deleteForGoodQuestion();
 
 // Asked before saving with every sentence box empty over a file that holds sentences; its
 // answers are saveAnywayAnswer() and cancelAnswer().
@@ -48,6 +53,7 @@ QString stayAnswer();
 QString keepTakeAnswer();
 QString discardTakeAnswer();
 QString saveAnywayAnswer();
+QString deleteForGoodAnswer();
 QString cancelAnswer();
 
 } // namespace pruvel

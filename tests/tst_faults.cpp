@@ -68,7 +68,10 @@ void FaultsTest::fullDiskKeepsEarlierWork()
     QVERIFY(messages.last().startsWith("No s'ha pogut desar el pruvel"));
     QVERIFY(messages.last().endsWith(QString::fromUtf8("(el disc és ple)")));
 
+    // The full disk's trash takes no entry either: replacing for good is asked first.
+    replies.push_back(pruvel::deleteForGoodAnswer());
     recordSentence1(3.0, 880);
+    QCOMPARE(questions, QStringList{pruvel::deleteForGoodQuestion()});
     QCOMPARE(readBytes(onDisk("ex1.wav")), recording);
     QCOMPARE(messages.size(), 2);
     QVERIFY(messages.last().startsWith("No s'ha pogut desar l'enregistrament"));

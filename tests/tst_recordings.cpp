@@ -98,8 +98,8 @@ void RecordingsTest::listenAsksBeforeLosingATake()
 
     replies.push_back(answer);
     QTest::mouseClick(listen(*w, 2), Qt::LeftButton);
-    QCOMPARE(questions, QStringList{pruvel::unkeptTakeQuestion(file("ex1.wav"))});
-    QVERIFY(questions.first().contains(QDir::toNativeSeparators(file("ex1.wav"))));
+    QCOMPARE(questions, QStringList{pruvel::unkeptTakeQuestion(1)});
+    QVERIFY(questions.first().startsWith("L'enregistrament de la frase 1 encara no s'ha desat."));
 
     const bool goesOn = answer == pruvel::keepTakeAnswer() || answer == pruvel::discardTakeAnswer();
     if (answer == pruvel::keepTakeAnswer())

@@ -309,19 +309,114 @@ class StudioTest : public QObject, private RecordingFixture
             QCOMPARE(readBytes(take), QByteArray("someone else's"));
     }
 
+    // Where no trash can be had, "h" deletes the recording only when the teacher says so.
+    void withoutATrashRecordingsAreDeleted_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("deleted for good") << pruvel::deleteForGoodAnswer();
+        QTest::newRow("cancelled") << pruvel::cancelAnswer();
+    }
     void withoutATrashRecordingsAreDeleted()
     {
+        QFETCH(QString, answer);
         save(file("ex.pvl"));
         recordAndKeep(1, tone(440, mic->inRate, 1, mic->inRate));
+        const QByteArray recorded = readBytes(file("ex1.wav"));
         // No trash can be made where the desktop keeps it.
         writeBytes(file("blocked"), "a file, not a folder");
         qputenv("XDG_DATA_HOME", QFile::encodeName(file("blocked/share")));
+        replies.push_back(answer);
         QTest::mouseClick(w->Command3, Qt::LeftButton);
-        QVERIFY(!QFile::exists(file("ex1.wav")));
-        QCOMPARE(status(), QString::fromUtf8("Enregistrament de la frase 1 esborrat."));
+        QCOMPARE(questions, QStringList{QString::fromUtf8(
+                                "No es pot moure a la paperera: l'esborro per sempre?")});
         QVERIFY(messages.isEmpty());
         // Not moved somewhere else instead, such as the working folder.
         QVERIFY(!QFile::exists(QDir::current().filePath("files/ex1.wav")));
+        if (answer == pruvel::cancelAnswer()) {
+            QCOMPARE(readBytes(file("ex1.wav")), recorded);
+            QVERIFY(!status().contains("esborrat"));
+            QCOMPARE(listen(*w, 1)->property("recorded").toBool(), true);
+            return;
+        }
+        QVERIFY(!QFile::exists(file("ex1.wav")));
+        QCOMPARE(status(), QString::fromUtf8("Enregistrament de la frase 1 esborrat."));
+        QCOMPARE(listen(*w, 1)->property("recorded").toBool(), false);
+    }
+
+    // Where no trash can be had, "oK" over a recording replaces it only when the teacher says
+    // so; otherwise the take stays unkept and the recording as it was.
+    void withoutATrashKeepingOverARecordingAsks_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("replaced for good") << pruvel::deleteForGoodAnswer();
+        QTest::newRow("cancelled") << pruvel::cancelAnswer();
+    }
+    void withoutATrashKeepingOverARecordingAsks()
+    {
+        QFETCH(QString, answer);
+        save(file("ex.pvl"));
+        recordAndKeep(1, tone(440, mic->inRate, 1, mic->inRate));
+        const QByteArray first = readBytes(file("ex1.wav"));
+        writeBytes(file("blocked"), "a file, not a folder");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(file("blocked/share")));
+        replies.push_back(answer);
+        recordAndKeep(1, tone(880, mic->inRate, 1, mic->inRate));
+        QCOMPARE(questions, QStringList{pruvel::deleteForGoodQuestion()});
+        QVERIFY(messages.isEmpty());
+        if (answer == pruvel::cancelAnswer()) {
+            QCOMPARE(readBytes(file("ex1.wav")), first);
+            QVERIFY(w->MMControl1->device()->hasUnsavedTake());
+            QVERIFY(!status().contains("desada"));
+            return;
+        }
+        QVERIFY(heardAt(file("ex1.wav"), 880) > 0.1);
+        QVERIFY(!w->MMControl1->device()->hasUnsavedTake());
+        QCOMPARE(status(), QString::fromUtf8("Frase 1 desada: 1,0 s."));
+        // A sentence that had no recording has nothing to lose: no question.
+        recordAndKeep(2, tone(660, mic->inRate, 1, mic->inRate));
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(QFile::exists(file("ex2.wav")));
+    }
+
+    // What the file manager does in the exercise's folder shows at once, without opening the
+    // exercise again.
+    void recordingsChangedOutsideShow()
+    {
+        save(file("ex.pvl"));
+        enterTeacherMode();
+        QTest::mouseClick(listen(*w, 2), Qt::LeftButton);
+        QCOMPARE(status(), QString::fromUtf8("Frase 2 · sense enregistrament · aturat"));
+        QCOMPARE(listen(*w, 2)->property("recorded").toBool(), false);
+
+        // Copied in (as a restore from the trash would put it back).
+        QVERIFY(writeTone(file("elsewhere.wav"), 0.5));
+        QVERIFY(QFile::copy(file("elsewhere.wav"), file("ex2.wav")));
+        QTRY_COMPARE(listen(*w, 2)->property("recorded").toBool(), true);
+        QCOMPARE(listen(*w, 2)->accessibleDescription(),
+                 QString("Reprodueix l'enregistrament de la frase 2"));
+        QTRY_COMPARE(status(), QString::fromUtf8("Frase 2 · 0,5 s · aturat"));
+        QVERIFY(listen(*w, 2)->icon().cacheKey() != listen(*w, 3)->icon().cacheKey());
+
+        // Rewritten in place, longer.
+        QVERIFY(writeTone(file("ex2.wav"), 1.5));
+        QTRY_COMPARE(status(), QString::fromUtf8("Frase 2 · 1,5 s · aturat"));
+
+        // Removed.
+        QVERIFY(QFile::remove(file("ex2.wav")));
+        QTRY_COMPARE(listen(*w, 2)->property("recorded").toBool(), false);
+        QCOMPARE(listen(*w, 2)->accessibleDescription(), QString("Frase 2 sense enregistrament"));
+        QTRY_COMPARE(status(), QString::fromUtf8("Frase 2 · sense enregistrament · aturat"));
+        QCOMPARE(listen(*w, 2)->icon().cacheKey(), listen(*w, 3)->icon().cacheKey());
+
+        // Another sentence's file, while a take waits: the take is not touched.
+        press("recordButton");
+        say(tone(440, mic->inRate, 1, mic->inRate));
+        press("stopButton");
+        QVERIFY(QFile::copy(file("elsewhere.wav"), file("ex3.wav")));
+        QTRY_COMPARE(listen(*w, 3)->property("recorded").toBool(), true);
+        QVERIFY(w->MMControl1->device()->hasUnsavedTake());
+        QCOMPARE(status(), QString::fromUtf8("Frase 2 · 1,0 s sense desar · aturat"));
+        QVERIFY(messages.isEmpty());
     }
 
     void failedKeepLeavesTheEarlierRecording()
@@ -334,10 +429,13 @@ class StudioTest : public QObject, private RecordingFixture
         const QByteArray first = readBytes(file("disk/ex1.wav"));
         QVERIFY(!first.isEmpty());
         disk.fill();
+        // A full disk's trash takes no entry either: replacing for good is asked first.
+        replies.push_back(pruvel::deleteForGoodAnswer());
         recordAndKeep(1, tone(880, mic->inRate, 1, mic->inRate * 4));
+        QCOMPARE(questions, QStringList{pruvel::deleteForGoodQuestion()});
         QCOMPARE(messages.size(), 1);
         QCOMPARE(readBytes(file("disk/ex1.wav")), first);
-        // It went to that disk's own trash while the take was written, and came back.
+        // That disk's own trash was tried, and holds nothing.
         QVERIFY(QDir(file("disk/.Trash-0")).exists());
         QVERIFY(QDir(file("disk/.Trash-0/files")).isEmpty());
         QVERIFY(QDir(file("disk/.Trash-0/info")).isEmpty());

@@ -72,6 +72,24 @@ class TestTeacher : public QObject
         QTEST(pruvel::emptiedSentencesQuestion(numbers), "question");
     }
 
+    // The teacher knows the sentence by its number, not by its sound file's path.
+    void questionsNameTheSentence_data()
+    {
+        QTest::addColumn<int>("sentence");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("2") << 2
+                           << "L'enregistrament de la frase 2 encara no s'ha desat.\n\n"
+                              "Vols desar-lo abans de continuar?";
+        QTest::newRow("10") << 10
+                            << "L'enregistrament de la frase 10 encara no s'ha desat.\n\n"
+                               "Vols desar-lo abans de continuar?";
+    }
+    void questionsNameTheSentence()
+    {
+        QFETCH(int, sentence);
+        QTEST(pruvel::unkeptTakeQuestion(sentence), "question");
+    }
+
     void failureMessagesDiffer()
     {
         QVERIFY(saveFailedMessage("/a.pvl", {}) != recordingNotSavedMessage("/a.pvl", {}));

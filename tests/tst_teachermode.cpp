@@ -334,6 +334,8 @@ void TeacherModeTest::savesWhereTheFolderTakesNoNewFiles()
         AsOrdinaryUser user;
         refused = AsOrdinaryUser::refusesNewFiles(folder);
         if (refused) {
+            // The earlier file is written over, not moved to a trash: the teacher says so.
+            replies.push_back(pruvel::deleteForGoodAnswer());
             enterTeacherMode();
             QTest::keyClicks(box(*w, 1), "Nova");
             chooser->confirm(path);
@@ -345,6 +347,7 @@ void TeacherModeTest::savesWhereTheFolderTakesNoNewFiles()
         QSKIP("cannot make a folder refuse new files here");
 
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    QCOMPARE(questions, QStringList{pruvel::deleteForGoodQuestion()});
     QCOMPARE(readBytes(path), exerciseBytes({"Vell", "Nova", "", "", "", "", "", "", "", "", ""}));
     QCOMPARE(w->state().fitxer, path);
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -447,38 +450,54 @@ void TeacherModeTest::pastedLinesKeepTheFileElevenLines()
 void TeacherModeTest::savingOverAnExerciseKeepsTheEarlierInTheTrash_data()
 {
     QTest::addColumn<bool>("hasTrash");
-    QTest::newRow("desktop with a trash") << true;
-    QTest::newRow("no trash can be made") << false;
+    QTest::addColumn<QString>("answer"); // to the question asked where no trash takes it
+    QTest::newRow("desktop with a trash") << true << QString();
+    QTest::newRow("no trash, replaced for good") << false << pruvel::deleteForGoodAnswer();
+    QTest::newRow("no trash, cancelled") << false << pruvel::cancelAnswer();
 }
 
 void TeacherModeTest::savingOverAnExerciseKeepsTheEarlierInTheTrash()
 {
     QFETCH(bool, hasTrash);
+    QFETCH(QString, answer);
     if (!hasTrash) {
         writeBytes(file("plain"), "not a folder");
         qputenv("XDG_DATA_HOME", QFile::encodeName(file("plain/share")));
     }
     open({"Vell", "a", "b", "", "", "", "", "", "", "", ""});
     const QByteArray first = readBytes(file("ex.pvl"));
-    // The first save empties sentence 2: the teacher means it.
-    replies.push_back(pruvel::saveAnywayAnswer());
     for (const char *sentence : {"segona", "tercera"}) {
+        // The first save empties sentence 2 (and so does the second where the first was
+        // cancelled): the teacher means it.
+        if (QByteArray(sentence) == "segona" || answer == pruvel::cancelAnswer())
+            replies.push_back(pruvel::saveAnywayAnswer());
+        if (!hasTrash)
+            replies.push_back(answer);
         enterTeacherMode();
         QTest::keyClicks(box(*w, 1), sentence);
         chooser->confirm(file("ex.pvl"));
         QTest::mouseClick(w->Command2, Qt::LeftButton);
     }
     const QByteArray second = exerciseBytes({"Vell", "segona", "", "", "", "", "", "", "", "", ""});
-    QCOMPARE(readBytes(file("ex.pvl")),
-             exerciseBytes({"Vell", "tercera", "", "", "", "", "", "", "", "", ""}));
     QVERIFY(messages.isEmpty());
     QCOMPARE(w->recordingStatus->text() == pruvel::earlierVersionTrashedStatus(), hasTrash);
-
-    QDir trash(file("share/Trash"));
     if (!hasTrash) {
-        QVERIFY(!trash.exists());
+        const QString deleteForGood =
+            QString::fromUtf8("No es pot moure a la paperera: l'esborro per sempre?");
+        QCOMPARE(questions.count(deleteForGood), 2);
+        QVERIFY(!QDir(file("share/Trash")).exists());
+        // Cancelled, the file stays as it was and the exercise is not taken for saved.
+        QCOMPARE(readBytes(file("ex.pvl")),
+                 answer == pruvel::cancelAnswer()
+                     ? first
+                     : exerciseBytes({"Vell", "tercera", "", "", "", "", "", "", "", "", ""}));
+        QCOMPARE(w->state().fitxer, file("ex.pvl"));
         return;
     }
+    QCOMPARE(readBytes(file("ex.pvl")),
+             exerciseBytes({"Vell", "tercera", "", "", "", "", "", "", "", "", ""}));
+
+    QDir trash(file("share/Trash"));
     QList<QByteArray> kept;
     for (const QString &name : QDir(trash.filePath("files")).entryList(QDir::Files))
         kept << readBytes(trash.filePath("files/" + name));
@@ -775,7 +794,7 @@ void TeacherModeTest::questionBoxGivesTheAnswerChosen()
     answering.start(10);
     const QStringList answers{pruvel::keepTakeAnswer(), pruvel::discardTakeAnswer(),
                               pruvel::cancelAnswer()};
-    QCOMPARE(window.ask(pruvel::unkeptTakeQuestion("/x/ex1.wav"), answers), answer);
+    QCOMPARE(window.ask(pruvel::unkeptTakeQuestion(1), answers), answer);
 }
 
 void TeacherModeTest::fullText_data()

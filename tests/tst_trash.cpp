@@ -6,6 +6,7 @@
 #include "trash.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -221,6 +222,88 @@ class TestTrash : public QObject
         QVERIFY(!QDir(file("home/.local/share/Trash/files")).exists() ||
                 QDir(file("home/.local/share/Trash/files")).isEmpty());
         QVERIFY(!QDir(top + "/elsewhere/" + QString::number(::getuid())).exists());
+    }
+
+    // Whether a file could go to the trash is known beforehand without making or changing
+    // anything, and the move itself then agrees.
+    void trashAvailableForeseesTheMove_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("new account") << "" << true;
+        QTest::newRow("trash there") << "trash" << true;
+        QTest::newRow("data folder is a file") << "plain" << false;
+        QTest::newRow("trash is a link") << "trash link" << false;
+        QTest::newRow("index locked") << "lock info" << false;
+        QTest::newRow("files locked") << "lock files" << false;
+        QTest::newRow("no trash yet, data folder locked") << "lock share" << false;
+        QTest::newRow("file's folder locked") << "lock docs" << false;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("a link") << "link" << false;
+    }
+    void trashAvailableForeseesTheMove()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, available);
+        const QString path = file("home/docs/g.wav");
+        const QString trash = file("home/.local/share/Trash");
+        write(file("home/docs/target.wav"), "t");
+        if (setup == "link")
+            QVERIFY(QFile::link(file("home/docs/target.wav"), path));
+        else if (setup != "missing")
+            write(path, "g");
+        if (setup == "plain") {
+            write(file("home/flat"), "");
+            qputenv("HOME", QFile::encodeName(file("home/flat/home")));
+        }
+        if (setup == "trash" || setup.startsWith("lock")) {
+            QVERIFY(QDir().mkpath(trash + "/files"));
+            QVERIFY(QDir().mkpath(trash + "/info"));
+        }
+        if (setup == "lock share")
+            QVERIFY(QDir(trash).removeRecursively());
+        if (setup == "trash link") {
+            QVERIFY(QDir().mkpath(file("home/elsewhere/files")));
+            QVERIFY(QDir().mkpath(file("home/elsewhere/info")));
+            QVERIFY(QDir().mkpath(file("home/.local/share")));
+            QVERIFY(QFile::link(file("home/elsewhere"), trash));
+        }
+        // Everything open to anyone but the one folder locked, so that only it stops the
+        // ordinary user.
+        QDirIterator each(file(""), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                          QDirIterator::Subdirectories);
+        ::chmod(QFile::encodeName(file("")).constData(), 0777);
+        while (each.hasNext()) {
+            const QString entry = each.next();
+            if (!QFileInfo(entry).isSymLink())
+                ::chmod(QFile::encodeName(entry).constData(),
+                        QFileInfo(entry).isDir() ? 0777 : 0666);
+        }
+        QString locked;
+        if (setup.startsWith("lock ")) {
+            const QString what = setup.mid(5);
+            locked = what == "docs"    ? file("home/docs")
+                     : what == "share" ? file("home/.local/share")
+                                       : trash + "/" + what;
+            QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0555) == 0);
+        }
+        const auto tree = [this] {
+            QStringList names;
+            QDirIterator it(file(""), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                names << it.next();
+            names.sort();
+            return names;
+        };
+        const QStringList before = tree();
+
+        testing::AsOrdinaryUser user;
+        if (!locked.isEmpty() && !testing::AsOrdinaryUser::refusesNewFiles(locked))
+            QSKIP("cannot make a folder refuse new files here");
+        QCOMPARE(trashAvailable(path), available);
+        QCOMPARE(tree(), before);
+        QCOMPARE(!moveToTrash(path).isEmpty(), available);
     }
 
     void takenBackWithItsEntry()
