@@ -18,9 +18,7 @@ int main(int argc, char *argv[])
     const int sounds = pruvel::fuzz::writeSoundSeeds(dir.filePath("soundfile"));
     const int packages = pruvel::fuzz::writePackageSeeds(dir.filePath("package"));
     const int results = pruvel::fuzz::writeResultsSeeds(dir.filePath("results"));
-    std::printf("%d exercise seeds, %d sound seeds, %d package seeds, %d result seeds
-                ",
-                exercises,
+    std::printf("%d exercise seeds, %d sound seeds, %d package seeds, %d result seeds\n", exercises,
                 sounds, packages, results);
     return exercises > 0 && sounds > 0 && packages > 0 && results > 0 ? 0 : 1;
 }

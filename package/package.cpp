@@ -4,6 +4,7 @@
 #include "fileerror.h"
 #include "regularfile.h"
 #include "soundname.h"
+#include "ziplibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-
-#include <zip.h>
 
 #include <cerrno>
 #include <map>
@@ -26,6 +25,12 @@ namespace pruvel
 
 namespace
 {
+
+// Every call below is made once an entry point has found the library.
+const ZipLibrary &zl()
+{
+    return *zipLibrary();
+}
 
 // The reasons a package is refused, in Catalan, as the end of the teacher's message.
 QString notAZip()
@@ -52,12 +57,12 @@ QString quoted(const QString &name)
 }
 
 struct ZipCloser {
-    void operator()(zip_t *zip) const { zip_discard(zip); }
+    void operator()(zip_t *zip) const { zl().zip_discard(zip); }
 };
 using Zip = std::unique_ptr<zip_t, ZipCloser>;
 
 struct FileCloser {
-    void operator()(zip_file_t *file) const { zip_fclose(file); }
+    void operator()(zip_file_t *file) const { zl().zip_fclose(file); }
 };
 using ZipFile = std::unique_ptr<zip_file_t, FileCloser>;
 
@@ -101,7 +106,7 @@ bool isLinkOrSpecial(zip_t *zip, zip_uint64_t index)
 {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0)
+    if (zl().zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0)
         return true;
     if (system != ZIP_OPSYS_UNIX)
         return false;
@@ -119,9 +124,9 @@ struct Entry {
 // is removed again when the copy fails.
 QString copyEntry(zip_t *zip, const Entry &entry, QFile &out)
 {
-    ZipFile in(zip_fopen_index(zip, entry.index, 0));
+    ZipFile in(zl().zip_fopen_index(zip, entry.index, 0));
     if (!in) {
-        const int code = zip_error_code_zip(zip_get_error(zip));
+        const int code = zl().zip_error_code_zip(zl().zip_get_error(zip));
         if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP)
             return QStringLiteral("un fitxer de dins està xifrat");
         if (code == ZIP_ER_COMPNOTSUPP)
@@ -132,7 +137,7 @@ QString copyEntry(zip_t *zip, const Entry &entry, QFile &out)
     std::vector<char> block(64 * 1024);
     zip_uint64_t written = 0;
     for (;;) {
-        const zip_int64_t got = zip_fread(in.get(), block.data(), block.size());
+        const zip_int64_t got = zl().zip_fread(in.get(), block.data(), block.size());
         if (got < 0)
             return damaged();
         if (got == 0)
@@ -169,7 +174,7 @@ enum class What { Everything, ExerciseOnly };
 Unpacked unpackFrom(zip_t *zip, const QString &folder, What what)
 {
     Unpacked result;
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    const zip_int64_t count = zl().zip_get_num_entries(zip, 0);
     if (count < 0) {
         result.reason = damaged();
         return result;
@@ -185,8 +190,8 @@ Unpacked unpackFrom(zip_t *zip, const QString &folder, What what)
     zip_uint64_t total = 0;
     for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        zl().zip_stat_init(&st);
+        if (zl().zip_stat_index(zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
             !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) {
             result.reason = damaged();
             return result;
@@ -272,6 +277,10 @@ Unpacked unpackFrom(zip_t *zip, const QString &folder, What what)
 Unpacked openAndUnpack(const QString &package, const QString &folder, What what)
 {
     Unpacked result;
+    if (!zipLibrary()) {
+        result.reason = QString::fromUtf8(zipLibraryMissingReason());
+        return result;
+    }
     // A FIFO would wait for a writer for ever, and a device never holds a package.
     if (isSpecialFile(package)) {
         result.reason = specialFileReason();
@@ -283,7 +292,8 @@ Unpacked openAndUnpack(const QString &package, const QString &folder, What what)
     }
     int error = 0;
     errno = 0;
-    Zip zip(zip_open(QFile::encodeName(package).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    Zip zip(
+        zl().zip_open(QFile::encodeName(package).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!zip) {
         result.reason = openFailure(error, errno);
         return result;
@@ -306,23 +316,27 @@ Unpacked unpackPackage(const QString &package, const QString &folder)
 Unpacked unpackPackageBytes(const QByteArray &bytes, const QString &folder)
 {
     Unpacked result;
+    if (!zipLibrary()) {
+        result.reason = QString::fromUtf8(zipLibraryMissingReason());
+        return result;
+    }
     zip_error_t error;
-    zip_error_init(&error);
+    zl().zip_error_init(&error);
     zip_source_t *source =
-        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        zl().zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     if (!source) {
-        result.reason = openFailure(zip_error_code_zip(&error), 0);
-        zip_error_fini(&error);
+        result.reason = openFailure(zl().zip_error_code_zip(&error), 0);
+        zl().zip_error_fini(&error);
         return result;
     }
-    Zip zip(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    Zip zip(zl().zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!zip) {
-        zip_source_free(source);
-        result.reason = openFailure(zip_error_code_zip(&error), 0);
-        zip_error_fini(&error);
+        zl().zip_source_free(source);
+        result.reason = openFailure(zl().zip_error_code_zip(&error), 0);
+        zl().zip_error_fini(&error);
         return result;
     }
-    zip_error_fini(&error);
+    zl().zip_error_fini(&error);
     return unpackFrom(zip.get(), folder, What::Everything);
 }
 
@@ -369,8 +383,8 @@ namespace
 // Why libzip could not write an archive; errno where the system refused.
 QString writeFailure(zip_error_t *error)
 {
-    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
-        return fileErrorReason(zip_error_code_system(error));
+    if (zl().zip_error_system_type(error) == ZIP_ET_SYS && zl().zip_error_code_system(error) != 0)
+        return fileErrorReason(zl().zip_error_code_system(error));
     return fileErrorReason(EIO);
 }
 
@@ -378,31 +392,31 @@ QString writeFailure(zip_error_t *error)
 QString writeZip(const QString &out, const QStringList &paths)
 {
     int code = 0;
-    Zip zip(zip_open(QFile::encodeName(out).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    Zip zip(zl().zip_open(QFile::encodeName(out).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!zip) {
         zip_error_t error;
-        zip_error_init_with_code(&error, code);
+        zl().zip_error_init_with_code(&error, code);
         const QString reason = writeFailure(&error);
-        zip_error_fini(&error);
+        zl().zip_error_fini(&error);
         return reason;
     }
     for (const QString &path : paths) {
         zip_source_t *source =
-            zip_source_file(zip.get(), QFile::encodeName(path).constData(), 0, 0);
+            zl().zip_source_file(zip.get(), QFile::encodeName(path).constData(), 0, 0);
         if (!source)
-            return writeFailure(zip_get_error(zip.get()));
+            return writeFailure(zl().zip_get_error(zip.get()));
         const QByteArray name = QFileInfo(path).fileName().toUtf8();
         const zip_int64_t index =
-            zip_file_add(zip.get(), name.constData(), source, ZIP_FL_ENC_UTF_8);
+            zl().zip_file_add(zip.get(), name.constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(source);
-            return writeFailure(zip_get_error(zip.get()));
+            zl().zip_source_free(source);
+            return writeFailure(zl().zip_get_error(zip.get()));
         }
-        zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_STORE, 0);
+        zl().zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
     // Closing writes the archive; discarding it on failure leaves no half-written file.
-    if (zip_close(zip.get()) != 0)
-        return writeFailure(zip_get_error(zip.get()));
+    if (zl().zip_close(zip.get()) != 0)
+        return writeFailure(zl().zip_get_error(zip.get()));
     // zip_close freed the archive: the handle must not free it again.
     static_cast<void>(zip.release());
     return {};
@@ -418,6 +432,8 @@ bool writePackage(const QString &target, const QString &exercise, QString *error
             *error = reason;
         return false;
     };
+    if (!zipLibrary())
+        return fail(QString::fromUtf8(zipLibraryMissingReason()));
     if (isSpecialFile(target))
         return fail(specialFileReason());
     const QFileInfo targetInfo(target);
