@@ -69,6 +69,9 @@ class ChunkReader
     {
         if (at < 0 || n < 0 || at + n > m_size)
             return false;
+        // Nothing to copy (an empty chunk): `to` may be null then.
+        if (n == 0)
+            return true;
         if (at < m_at || at + n > m_at + qint64(m_buffer.size())) {
             m_buffer.resize(size_t(std::min<qint64>(std::max<qint64>(n, 1 << 16), m_size - at)));
             if (::pread(m_fd, m_buffer.data(), m_buffer.size(), off_t(at)) !=
