@@ -6,7 +6,7 @@
 namespace pruvel
 {
 
-// The desktop's trash, by the freedesktop.org Trash specification: the user's own trash in
+// The desktop's trash, laid out as every freedesktop.org desktop keeps it: the user's own trash in
 // $XDG_DATA_HOME/Trash (made when missing) for files on the same disk, and for files on
 // another disk $topdir/.Trash/$uid (only under a sticky .Trash that is no link) or
 // $topdir/.Trash-$uid. A file is never copied to another disk, and nothing is made outside a
