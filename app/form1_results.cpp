@@ -26,7 +26,7 @@ void Form1::createResults()
     palette.setColor(QPalette::WindowText, QColor(255, 230, 140));
     resultsNote->setPalette(palette);
     resultsNote->setGeometry(350, 1, 142, 33);
-    resultsNote->setAccessibleName(QStringLiteral("Resultat"));
+    // No accessible name of its own: screen readers read the note's text, which changes.
     resultsNote->show();
     results.setNote(resultsNote);
     results.askName = [this](const QString &proposed) { return NameDialog::ask(this, proposed); };

@@ -7,6 +7,7 @@
 #include "namedialog.h"
 #include "resultsview.h"
 
+#include <QAccessible>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTableView>
@@ -85,6 +86,10 @@ class ResultsWindowTest : public QObject, private WindowFixture
         finish();
         QVERIFY(w->Picture3->isVisible());
         QCOMPARE(w->resultsNote->text(), QString("Resultat desat"));
+        // A screen reader reads what the note says, not a fixed name.
+        QAccessibleInterface *note = QAccessible::queryAccessibleInterface(w->resultsNote);
+        QVERIFY(note);
+        QCOMPARE(note->text(QAccessible::Name), QString("Resultat desat"));
 
         const std::optional<ResultRow> row = onlyRecord();
         QVERIFY(row);
