@@ -62,6 +62,9 @@ void ResultsRecorder::ended(AttemptEnd how, const Practice &practice, bool teach
         m_log.stop();
         return;
     }
+    // The tick tells completion again every 200 ms: once recorded, nothing is left to do.
+    if (!m_log.active())
+        return;
     std::array<SentenceRecord, kSentences> counts{};
     for (int n = 1; n <= kSentences; ++n) {
         const SentenceHelps &h = practice.helps(n);
