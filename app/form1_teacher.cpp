@@ -157,9 +157,13 @@ bool Form1::keepTake()
     // The recording that a new take replaces goes to the trash, and comes back if the take
     // cannot be kept.
     const bool take = MMControl1->device()->hasUnsavedTake();
-    const QString trashed = take ? moveToTrash(target) : QString();
-    if (take && trashed.isEmpty() && mayBeReplaced(target) && !deleteForGood())
-        return false;
+    QString trashed;
+    if (take) {
+        const Result<QString> moved = moveToTrash(target);
+        if (!moved.ok() && mayBeReplaced(target) && !deleteForGood())
+            return false;
+        trashed = moved.value();
+    }
     if (!MMControl1->setCommand("Save")) {
         if (!trashed.isEmpty())
             takeBackFromTrash(trashed, target);

@@ -153,7 +153,7 @@ bool finish(QSaveFile &file, const QByteArray &bytes, EarlierVersion earlier, in
         return false;
     }
     const QString inTrash =
-        earlier == EarlierVersion::MoveToTrash ? moveToTrash(file.fileName()) : QString();
+        earlier == EarlierVersion::MoveToTrash ? moveToTrash(file.fileName()).value() : QString();
     errno = 0;
     if (file.commit()) {
         *trashed = !inTrash.isEmpty();

@@ -64,6 +64,11 @@ QString unreadableNameMessage(const QString &path)
         .arg(QDir::toNativeSeparators(path));
 }
 
+QString notTrashedReason()
+{
+    return QStringLiteral("no es pot moure a la paperera");
+}
+
 QString takeLostReason()
 {
     return QStringLiteral("la presa s'ha perdut: el fitxer temporal on s'enregistrava ja no hi "

@@ -478,7 +478,7 @@ bool writePackage(const QString &target, const QString &exercise, QString *error
             existed ? (earlierStat.st_mode & 07777) : (0666 & ~mask));
 
     const QString trashed =
-        earlier == EarlierVersion::MoveToTrash ? moveToTrash(target) : QString();
+        earlier == EarlierVersion::MoveToTrash ? moveToTrash(target).value() : QString();
     errno = 0;
     if (::rename(QFile::encodeName(temp.fileName()).constData(),
                  QFile::encodeName(target).constData()) != 0) {
