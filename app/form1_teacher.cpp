@@ -76,9 +76,6 @@ void Form1::guarda()
         // selected sentence and with it a recording not kept yet.
         const bool otherExercise = m_packages.exerciseFor(path) != state().fitxer;
         const QString question = emptiedQuestion(path, lines);
-        QString reason;
-        bool trashed = false;
-        QString savedAs;
         // Not saved when the teacher goes back to an unkept recording, or keeps the
         // sentences: entering teacher mode empties the boxes, and a teacher who meant to
         // correct only the title or one sentence keeps the others.
@@ -89,18 +86,21 @@ void Form1::guarda()
             (!question.isEmpty() &&
              ask(question, {saveAnywayAnswer(), cancelAnswer()}) != saveAnywayAnswer()) ||
             (mayBeReplaced(path) && !trashAvailable(path) && !deleteForGood());
-        if (!goBack)
-            savedAs = saveExerciseTo(path, lines, &reason, &trashed);
-        if (!savedAs.isEmpty()) {
+        if (goBack) {
+            // A later cancelled opening reads the dialog's name: never a file that was not
+            // saved.
+            CMDialog1.setFileName(before);
+        } else if (const Result<PackageWorkspace::Saved> saved = saveExerciseTo(path, lines);
+                   saved.ok()) {
             // Only a file that was really written becomes the current exercise, so that
             // later recordings never land beside a file that does not exist.
             if (otherExercise)
                 dropSelectedSentence();
-            m_practice.saved(savedAs);
+            m_practice.saved(saved.value().exercise);
             m_studio->markRecordings();
             // Saved as typed; a blank at either end is the teacher's to decide on.
             QStringList status;
-            if (trashed)
+            if (saved.value().trashed)
                 status << earlierVersionTrashedStatus();
             const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
             if (!spaces.isEmpty())
@@ -108,12 +108,10 @@ void Form1::guarda()
             m_studio->tell(status.isEmpty() ? RecordingFacts::Event::None
                                             : RecordingFacts::Event::Message,
                            status.join(QLatin1Char(' ')));
-        } else if (!goBack) {
-            showMessage(saveFailedMessage(path, reason));
-        }
-        // A later cancelled opening reads the dialog's name: never a file that was not saved.
-        if (savedAs.isEmpty())
+        } else {
+            showMessage(saveFailedMessage(path, saved.reason()));
             CMDialog1.setFileName(before);
+        }
     }
     codi->setText({});
 }

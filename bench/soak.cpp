@@ -66,11 +66,16 @@ class Soak
         lines[1] = QStringLiteral("El gat dorm.");
         lines[2] = QStringLiteral("La vaca menja herba.");
         lines[3] = QString::fromUtf8("L'ocell canta al matí.");
-        pruvel::writeExercise(m_exercises[0], lines);
+        const auto write = [](const QString &exercise, const pruvel::ExerciseLines &texts) {
+            const pruvel::Result<pruvel::Written> written = pruvel::writeExercise(exercise, texts);
+            if (!written.ok())
+                qFatal("%s: %s", qPrintable(exercise), qPrintable(written.reason()));
+        };
+        write(m_exercises[0], lines);
         lines[0] = QStringLiteral("Frases");
-        pruvel::writeExercise(m_exercises[1], lines);
+        write(m_exercises[1], lines);
         pruvel::ExerciseLines shortOne{QStringLiteral("Curt"), QStringLiteral("Sol.")};
-        pruvel::writeExercise(m_exercises[2], shortOne);
+        write(m_exercises[2], shortOne);
         // A second of tone for some sentences, so that listening plays real files.
         pruvel::Sound tone;
         tone.rate = 22050;

@@ -270,7 +270,7 @@ int listen(int rounds, const QString &longFile, const QString &shortFile)
     pruvel::ExerciseLines lines{QStringLiteral("Sons")};
     lines[1] = QStringLiteral("Llarga.");
     lines[2] = QStringLiteral("Curta.");
-    if (!pruvel::writeExercise(exercise, lines) ||
+    if (!pruvel::writeExercise(exercise, lines).ok() ||
         !QFile::link(longFile, dir.filePath(QStringLiteral("sons1.wav"))) ||
         !QFile::link(shortFile, dir.filePath(QStringLiteral("sons2.wav"))))
         return 1;
