@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resultsview.h"
 
-#include "fileerror.h"
 #include "statement.h"
+#include "wholefile.h"
 
 #include <QAbstractTableModel>
 #include <QDir>
@@ -16,7 +16,6 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTableView>
@@ -25,8 +24,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <cerrno>
 
 namespace pruvel
 {
@@ -398,13 +395,9 @@ void ResultsView::exportCsv()
     QVector<ResultRow> rows;
     for (int r = 0; r < m_sorted->rowCount(); ++r)
         rows << m_model->row(m_sorted->mapToSource(m_sorted->index(r, 0)).row());
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(resultsCsv(rows, m_model->sentences())) < 0 || !file.commit()) {
-        showMessage(QStringLiteral("No s'han pogut exportar els resultats: ") +
-                    fileErrorReason(errno));
-    }
+    const Outcome saved = saveWholeFile(path, resultsCsv(rows, m_model->sentences()));
+    if (!saved.ok())
+        showMessage(QStringLiteral("No s'han pogut exportar els resultats: ") + saved.reason());
 }
 
 void ResultsView::print()
