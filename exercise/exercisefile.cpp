@@ -132,13 +132,6 @@ QString firstLine(const QString &text)
 namespace
 {
 
-// Why the call just made failed: the errno it left; a failure Qt found by itself leaves none.
-// errno is read here, at the failure, never after other calls have had their turn.
-Outcome lastFailure()
-{
-    return Outcome::fromErrno(errno != 0 ? errno : EIO);
-}
-
 // Writes the bytes through an open save file and puts it in place. write() only fills a
 // buffer, and commit() in Qt 6.4 ignores a failure of the final flush (disk full, file too
 // large) and would put a cut file in place of the old one: flushing first catches it, and
@@ -149,13 +142,13 @@ Result<Written> finish(QSaveFile &file, const QByteArray &bytes, EarlierVersion 
 {
     errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush())
-        return lastFailure();
+        return Outcome::fromErrno(errno);
     const QString inTrash =
         earlier == EarlierVersion::MoveToTrash ? moveToTrash(file.fileName()).value() : QString();
     errno = 0;
     if (file.commit())
         return Written{!inTrash.isEmpty()};
-    const Outcome failed = lastFailure();
+    const Outcome failed = Outcome::fromErrno(errno);
     if (!inTrash.isEmpty())
         takeBackFromTrash(inTrash, file.fileName());
     return failed;
@@ -177,7 +170,7 @@ Outcome writeInPlace(const QString &path, const QByteArray &bytes)
         QFile old(path);
         errno = 0;
         if (!old.open(QIODevice::ReadOnly))
-            return lastFailure();
+            return Outcome::fromErrno(errno);
         // Too big to keep for putting back: no exercise file is, so this is not one.
         if (old.size() > kMaxScanBytes)
             return Outcome::fromErrno(EFBIG);
@@ -187,11 +180,11 @@ Outcome writeInPlace(const QString &path, const QByteArray &bytes)
     file.setDirectWriteFallback(true);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return lastFailure();
+        return Outcome::fromErrno(errno);
     errno = 0;
     Outcome written;
     if (file.write(bytes) != bytes.size() || !file.flush())
-        written = lastFailure();
+        written = Outcome::fromErrno(errno);
     // Committed even after a failure: a save file dropped uncommitted deletes its file, which
     // here is the teacher's own.
     errno = 0;
@@ -199,7 +192,7 @@ Outcome writeInPlace(const QString &path, const QByteArray &bytes)
     if (written.ok() && committed)
         return written;
     if (written.ok())
-        written = lastFailure();
+        written = Outcome::fromErrno(errno);
     restore(path, earlier);
     return written;
 }

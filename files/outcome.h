@@ -22,8 +22,9 @@ class [[nodiscard]] Outcome
     // Not done, for the given reason.
     static Outcome failure(QString reason) { return Outcome(std::move(reason)); }
 
-    // Not done, for the reason the errno a failing call left stands for; a failure that left
-    // none (0) reads as an input or output error.
+    // Not done, for the reason the errno a failing call left stands for: made right at the
+    // failure, before another call can change errno. A failure that left none (0, one Qt
+    // found by itself) reads as an input or output error.
     static Outcome fromErrno(int errnoValue) { return failure(fileErrorReason(errnoValue)); }
 
     bool ok() const { return m_ok; }

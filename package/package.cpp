@@ -66,12 +66,6 @@ struct FileCloser {
 };
 using ZipFile = std::unique_ptr<zip_file_t, FileCloser>;
 
-// Why the call just made failed: the errno it left, or an input or output error.
-Outcome lastFailure()
-{
-    return Outcome::fromErrno(errno != 0 ? errno : EIO);
-}
-
 // Why libzip could not open an archive.
 QString openFailure(int zipError, int systemError)
 {
@@ -153,13 +147,13 @@ Outcome copyEntry(zip_t *zip, const Entry &entry, QFile &out)
             return Outcome::failure(damaged());
         errno = 0;
         if (out.write(block.data(), got) != got)
-            return lastFailure();
+            return Outcome::fromErrno(errno);
     }
     if (written != entry.size)
         return Outcome::failure(damaged());
     errno = 0;
     if (!out.flush())
-        return lastFailure();
+        return Outcome::fromErrno(errno);
     return {};
 }
 
@@ -168,7 +162,7 @@ Outcome extract(zip_t *zip, const Entry &entry, const QString &path)
     QFile out(path);
     errno = 0;
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return lastFailure();
+        return Outcome::fromErrno(errno);
     const Outcome copied = copyEntry(zip, entry, out);
     if (!copied.ok())
         out.remove();
@@ -446,7 +440,7 @@ Outcome writePackage(const QString &target, const QString &exercise, EarlierVers
     errno = 0;
     if (::rename(QFile::encodeName(temp.fileName()).constData(),
                  QFile::encodeName(target).constData()) != 0) {
-        const Outcome failed = lastFailure();
+        const Outcome failed = Outcome::fromErrno(errno);
         if (!trashed.isEmpty())
             takeBackFromTrash(trashed, target);
         return failed;

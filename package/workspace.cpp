@@ -177,7 +177,7 @@ PackageWorkspace::save(const QString &path, const ExerciseLines &lines, const QS
             continue;
         errno = 0;
         if (!QFile::copy(from, sentenceSoundPath(exercise, n)))
-            made = Outcome::fromErrno(errno != 0 ? errno : EIO);
+            made = Outcome::fromErrno(errno);
     }
     if (made.ok())
         made = writePackage(path, exercise, EarlierVersion::MoveToTrash);
