@@ -88,6 +88,7 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
     useSystemFileDialog();
     createStudio();
     createResults();
+    createVoice();
     showMessage = [this](const QString &text) {
         QMessageBox::warning(this, QStringLiteral("Pruvel"), text);
     };

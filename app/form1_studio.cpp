@@ -288,6 +288,7 @@ void Form1::updateRecordingStatus()
     f.fileExists = m_statusFileExists;
     f.device = deviceFact(device.state());
     f.unkeptTake = device.hasUnsavedTake();
+    f.syntheticTake = f.unkeptTake && device.takePath() == m_draftTakePath;
     if (device.isOpen())
         f.seconds = heldSeconds(device);
     f.event = m_recordingEvent;
