@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -63,23 +64,26 @@ double click(Form1 &w, double *stallMs)
     heart.setInterval(1);
     qint64 last = 0;
     qint64 worst = 0;
+    // The event loop sleeps between events, as the window's does: a loop that spun instead
+    // would take a core from the voice. The heartbeat looks for the take as it goes.
+    QEventLoop loop;
+    double ms = 0;
     QObject::connect(&heart, &QTimer::timeout, [&] {
         const qint64 now = beat.nsecsElapsed();
         worst = std::max(worst, now - last);
         last = now;
+        if (w.veu->isEnabled() && device.hasUnsavedTake() &&
+            device.state() == WaveAudioDevice::State::Stopped && device.length() > 0) {
+            ms = now / 1e6;
+            loop.quit();
+        } else if (now > 120'000'000'000LL) {
+            qFatal("the draft never came");
+        }
     });
-    QElapsedTimer t;
-    t.start();
     beat.start();
     heart.start();
     QTest::mouseClick(w.veu, Qt::LeftButton);
-    while (!(w.veu->isEnabled() && device.hasUnsavedTake() &&
-             device.state() == WaveAudioDevice::State::Stopped && device.length() > 0)) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (t.elapsed() > 120'000)
-            qFatal("the draft never came");
-    }
-    const double ms = t.nsecsElapsed() / 1e6;
+    loop.exec();
     heart.stop();
     *stallMs = worst / 1e6;
     // Ready for the next round: the take is thrown away.
