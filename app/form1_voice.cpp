@@ -8,6 +8,7 @@
 #include "draftvoice.h"
 #include "mmcontrol.h"
 #include "soundname.h"
+#include "studio.h"
 #include "teacher.h"
 #include "waveaudiodevice.h"
 
@@ -71,7 +72,7 @@ void Form1::createVoice()
     connect(MMControl1->device(), &WaveAudioDevice::stateChanged, this,
             [this](WaveAudioDevice::State s) {
                 if (s == WaveAudioDevice::State::Recording)
-                    m_draftTakePath.clear();
+                    m_studio->setSyntheticTake({});
             });
     // Keyboard order: after the keep and delete buttons.
     setTabOrder(Command3, veu);
@@ -101,7 +102,7 @@ void Form1::veu_Click()
     const QString target = MMControl1->fileName();
     const int n = sentenceOfSoundPath(state().fitxer, target);
     if (n < 1) {
-        tellRecording(RecordingFacts::Event::NoSentence);
+        m_studio->tell(RecordingFacts::Event::NoSentence);
         return;
     }
     if (!isBesideExercise(target, state().fitxer)) {
@@ -119,7 +120,7 @@ void Form1::veuTotes_Click()
     if (!isTeacherMode() || m_voice->isBusy())
         return;
     if (state().fitxer.isEmpty()) {
-        tellRecording(RecordingFacts::Event::NoSentence);
+        m_studio->tell(RecordingFacts::Event::NoSentence);
         return;
     }
     if (!isBesideExercise(sentenceSoundPath(state().fitxer, 1), state().fitxer)) {
@@ -139,7 +140,7 @@ void Form1::veuTotes_Click()
     m_draftsKept.clear();
     m_draftsTotal = int(m_draftQueue.size());
     if (m_draftQueue.isEmpty()) {
-        tellRecording(RecordingFacts::Event::Message, draftsKeptStatus({}));
+        m_studio->tell(RecordingFacts::Event::Message, draftsKeptStatus({}));
         return;
     }
     m_draftingAll = true;
@@ -170,7 +171,7 @@ void Form1::nextDraft()
     }
     const QList<int> kept = m_draftsKept;
     endDrafts();
-    tellRecording(RecordingFacts::Event::Message, draftsKeptStatus(kept));
+    m_studio->tell(RecordingFacts::Event::Message, draftsKeptStatus(kept));
 }
 
 void Form1::startDraft(int n)
@@ -179,10 +180,10 @@ void Form1::startDraft(int n)
     veu->setEnabled(false);
     veuTotes->setEnabled(false);
     if (m_draftingAll)
-        tellRecording(RecordingFacts::Event::Message,
-                      draftingAllStatus(n, veuProgress->value(), m_draftsTotal));
+        m_studio->tell(RecordingFacts::Event::Message,
+                       draftingAllStatus(n, veuProgress->value(), m_draftsTotal));
     else
-        tellRecording(RecordingFacts::Event::Drafting);
+        m_studio->tell(RecordingFacts::Event::Drafting);
     m_voice->start(draftText(n), n);
 }
 
@@ -196,17 +197,17 @@ void Form1::draftReady(const QString &wavPath, int n)
         device.state() == WaveAudioDevice::State::Recording ||
         device.takePath() != m_draftBaseTake) {
         endDrafts();
-        updateRecordingStatus();
+        m_studio->tell(RecordingFacts::Event::None);
         return;
     }
     if (!device.takeSound(wavPath)) {
         draftFailed(draftErrorMessage(DraftError::NoSound, n));
         return;
     }
-    m_draftTakePath = device.takePath();
+    m_studio->setSyntheticTake(device.takePath());
     if (!m_draftingAll) {
         endDrafts();
-        tellRecording(RecordingFacts::Event::None);
+        m_studio->tell(RecordingFacts::Event::None);
         return;
     }
     // Kept as "oK" keeps any take: trimmed and levelled. A keep that fails has told why.
@@ -222,7 +223,7 @@ void Form1::draftReady(const QString &wavPath, int n)
 void Form1::draftFailed(const QString &message)
 {
     endDrafts();
-    tellRecording(RecordingFacts::Event::Message, message);
+    m_studio->tell(RecordingFacts::Event::Message, message);
     showMessage(message);
 }
 
