@@ -111,6 +111,10 @@ void Form1::veu_Click()
     }
     if (MMControl1->device()->state() == WaveAudioDevice::State::Recording)
         return;
+    // A take the teacher recorded is never replaced by a draft without a question; an earlier
+    // draft is, as a new recording replaces it.
+    if (!m_studio->holdsSyntheticTake() && !settleUnkeptTake())
+        return;
     m_draftTarget = target;
     startDraft(n);
 }

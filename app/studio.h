@@ -49,6 +49,8 @@ class Studio : public QObject
     // The unkept take written at `takePath` is the synthetic voice's draft: the status says so
     // while it is held. Empty when the take held is none of the voice's.
     void setSyntheticTake(const QString &takePath);
+    // The unkept take held is the synthetic voice's.
+    bool holdsSyntheticTake() const;
     // Trims and levels the take just kept in `path` and reopens it; the event to tell.
     RecordingFacts::Event levelKeptTake(const QString &path, double *seconds);
     // Moves a sentence's recording to the trash, or deletes it where there is none and

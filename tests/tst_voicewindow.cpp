@@ -8,6 +8,7 @@
 #include "draftrules.h"
 #include "draftvoice.h"
 #include "soundname.h"
+#include "teacher.h"
 
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -274,6 +275,33 @@ class VoiceWindowTest : public QObject, private RecordingFixture
             keep();
             QVERIFY(heardAt(file("ex1.wav"), 440) > heardAt(file("ex1.wav"), 660));
         }
+    }
+
+    // A take the teacher recorded and did not keep is not thrown away for a draft: the
+    // teacher is asked first, and backing out leaves it held.
+    void aRecordedTakeIsAskedAbout()
+    {
+        slowFakeVoice(0);
+        open({"Ex", "Bon dia."});
+        enterTeacherMode();
+        record(1, 440);
+        const QString take = device().takePath();
+        QTest::mouseClick(w->veu, Qt::LeftButton);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.first().contains(utf8("frase 1")));
+        QVERIFY(!w->draftVoice().isBusy());
+        QCOMPARE(device().takePath(), take);
+        // A draft over a draft needs no question.
+        replies.push_back(pruvel::discardTakeAnswer());
+        QTest::mouseClick(w->veu, Qt::LeftButton);
+        waitForTheVoice();
+        QVERIFY(status().contains(utf8("veu sintètica")));
+        const QString draft = device().takePath();
+        QTest::mouseClick(w->veu, Qt::LeftButton);
+        waitForTheVoice();
+        QCOMPARE(questions.size(), 2);
+        QVERIFY(device().takePath() != draft);
+        QVERIFY(status().contains(utf8("veu sintètica")));
     }
 
     // Recording over a draft makes the take the teacher's own; the status no longer calls it
