@@ -155,6 +155,25 @@ class TestVoice : public QObject
         QTEST(pruvel::festivalText(sentence), "bytes");
     }
 
+    // Every character an answer box accepts reaches the voice as a printable ISO-8859-15
+    // byte or a blank: nothing is a control byte, a line break or a byte the voice misreads.
+    void everyBoxCharacterIsReadable()
+    {
+        QString accepted = latin9("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+        for (char16_t c = 0x20; c <= 0xFF; ++c)
+            if (c < 0x7F || c > 0x9F)
+                accepted += QChar(c);
+        for (QChar c : accepted) {
+            const QByteArray bytes = pruvel::festivalText(QStringLiteral("a") + c + "b");
+            QVERIFY2(bytes.startsWith('a') && bytes.endsWith('b'), qPrintable(QString(c)));
+            for (char b : bytes) {
+                const auto u = static_cast<unsigned char>(b);
+                QVERIFY2(u >= 0x20 && u != 0x7F && (u < 0x80 || u > 0xA0),
+                         qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16)));
+            }
+        }
+    }
+
     void sentencesToDraft_data()
     {
         QTest::addColumn<QStringList>("sentences");
