@@ -5,6 +5,7 @@
 #include "sounddecoder.h"
 
 #include <QMetaObject>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -46,8 +47,22 @@ void WaveAudioDevice::prepare()
         m_in->prepare();
 }
 
+// A save in a worker thread: what it needs, copied when it starts, and what came of it.
+struct WaveAudioDevice::SaveJob {
+    std::shared_ptr<TakeWriter> take;
+    QString takePath;
+    TakeLevels levels;
+    QString target;
+    bool inCache = false;
+    KeptTake result;
+    std::unique_ptr<QThread> thread;
+};
+
 WaveAudioDevice::~WaveAudioDevice()
 {
+    // A save under way is let finish: a kept file is never left half written.
+    if (m_saving)
+        m_saving->thread->wait();
     // The streams go first, so that no wake-up can come from them once the device is gone.
     m_out.reset();
     m_in.reset();
@@ -379,6 +394,8 @@ bool WaveAudioDevice::stepBy(qint64 milliseconds)
 
 bool WaveAudioDevice::record()
 {
+    if (m_saving)
+        return fail(QStringLiteral("Saving"));
     switch (m_state) {
     case State::Closed:
         return fail(QStringLiteral("Nothing is open"));
@@ -461,6 +478,8 @@ void WaveAudioDevice::finishRecording()
 
 bool WaveAudioDevice::save()
 {
+    if (m_saving)
+        return fail(QStringLiteral("Saving"));
     if (m_state == State::Recording)
         finishRecording();
     // Checked before anything else: a take that vanished holds nothing, and must never pass
@@ -496,6 +515,70 @@ bool WaveAudioDevice::save()
     // Nothing unkept is held any more (the control's eject comes back).
     emit soundChanged();
     return true;
+}
+
+bool WaveAudioDevice::saveLevelled()
+{
+    if (m_saving)
+        return fail(QStringLiteral("Saving"));
+    if (m_state == State::Recording)
+        finishRecording();
+    if (!m_take || !m_take->intact() || m_take->frames() == 0)
+        return save();
+    // A take with a gap where the disk refused a block is never kept.
+    if (!m_take->writeFailure().isEmpty())
+        return fail(m_take->writeFailure());
+    QString reason;
+    if (!m_take->finish(&reason))
+        return fail(reason);
+    auto job = std::make_shared<SaveJob>();
+    job->take = m_take;
+    job->takePath = m_take->path();
+    job->levels = m_take->levels();
+    job->target = m_fileName;
+    job->inCache = m_takesInCache;
+    // Only values cross to the worker; the take's file is read there by its name.
+    SaveJob *work = job.get();
+    job->thread.reset(QThread::create([work] {
+        work->result = keepLevelled(work->takePath, work->levels, work->target, work->inCache);
+    }));
+    // Weakly: the job owns the thread, and the device owns the job.
+    connect(job->thread.get(), &QThread::finished, this,
+            [this, weak = std::weak_ptr<SaveJob>(job)] {
+                if (const std::shared_ptr<SaveJob> done = weak.lock())
+                    savedLevelled(done);
+            });
+    m_saving = job;
+    job->thread->start(QThread::LowPriority);
+    return true;
+}
+
+void WaveAudioDevice::savedLevelled(const std::shared_ptr<SaveJob> &job)
+{
+    job->thread->wait();
+    m_saving.reset();
+    const KeptTake &result = job->result;
+    if (result.kept && m_take == job->take) {
+        // The kept file is what the device holds from now on.
+        if (m_state == State::Playing)
+            m_out->stop();
+        m_take.reset();
+        std::unique_ptr<SoundReader> reader;
+        QString error;
+        SoundReader::open(job->target, reader, error);
+        setSound(std::move(reader));
+        m_fileName = job->target;
+        m_openedPath = job->target;
+        setState(State::Stopped);
+        emit soundChanged();
+    }
+    if (!result.kept)
+        m_error = result.reason;
+    // The job's hold on the take goes with it: an unkept take it outlived is removed then.
+    const QString target = job->target;
+    const KeptTake copy = result;
+    job->take.reset();
+    emit takeSaved(target, copy);
 }
 
 void WaveAudioDevice::pump()

@@ -16,6 +16,7 @@ struct RecordingFacts {
         ListenFirst, // record was pressed after "h" closed the device
         Kept,        // "oK" kept the take, trimmed and levelled
         KeptSilent,  // "oK" kept a take that seems silent, as recorded
+        Saving,      // "oK" is trimming, levelling and writing the take
         KeepFailed,  // "oK" failed; detail says why
         Trashed,     // "h" moved the recording to the trash
         Deleted,     // "h" deleted the recording (no trash there)
