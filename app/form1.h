@@ -198,6 +198,8 @@ class Form1 : public QWidget
     // "oK": the held recording into the selected sentence's file. True when nothing is left
     // unkept.
     bool keepTake();
+    // Inside the private copy of an opened package.
+    bool isInPackageCopy(const QString &path) const;
     // Asks before a file that no trash takes is deleted or replaced for good. True to go on.
     bool deleteForGood();
     // Once another exercise is current, its sentences must be selected anew before anything
@@ -234,7 +236,6 @@ class Form1 : public QWidget
     // Passes a block of sound being played or recorded to the level meter.
     void showLevel(const float *frames, qint64 count, int channels, int rate);
     // Trims and levels the take just kept in `path` and reopens it; the event to tell.
-    RecordingFacts::Event levelKeptTake(const QString &path, double *seconds);
     // Moves a sentence's recording to the trash, or deletes it where there is none.
     RecordingFacts::Event discardRecording(const QString &path);
 

@@ -9,7 +9,6 @@
 #include "mmcontrol.h"
 #include "soundfile.h"
 #include "soundname.h"
-#include "takelevel.h"
 #include "widgets.h"
 
 #include <QAbstractButton>
@@ -183,6 +182,7 @@ void Form1::createStudio()
         updateRecordingStatus();
     });
     connect(device, &WaveAudioDevice::soundChanged, this, &Form1::updateRecordingStatus);
+    connect(device, &WaveAudioDevice::savingChanged, this, &Form1::updateRecordingStatus);
 
     // Record is off until a listen button opens a sentence's sound; pressing it says so.
     if (auto *record = MMControl1->findChild<QAbstractButton *>("recordButton"))
@@ -288,6 +288,7 @@ void Form1::updateRecordingStatus()
     f.fileExists = m_statusFileExists;
     f.device = deviceFact(device.state());
     f.unkeptTake = device.hasUnsavedTake();
+    f.saving = device.saving();
     if (device.isOpen())
         f.seconds = heldSeconds(device);
     f.event = m_recordingEvent;
@@ -344,26 +345,6 @@ void Form1::markRecordings()
         watchExerciseFolder();
     // The exercise may have changed under the selected sentence too.
     updateRecordingStatus();
-}
-
-RecordingFacts::Event Form1::levelKeptTake(const QString &path, double *seconds)
-{
-    Sound take;
-    QString error;
-    if (loadSound(path, take, error) != LoadResult::Loaded || take.channels != 1)
-        return RecordingFacts::Event::Kept;
-    const TakePlan plan = planTake(take.samples.data(), take.frames(), take.rate);
-    *seconds = double(take.frames()) / take.rate;
-    if (plan.silent)
-        return RecordingFacts::Event::KeptSilent;
-    applyTakePlan(take.samples, plan);
-    // Should the levelled take not fit where the take did, the take stays as recorded.
-    if (saveSound(path, take, error))
-        *seconds = double(take.frames()) / take.rate;
-    // The device plays what is in the file now.
-    MMControl1->setCommand("close");
-    MMControl1->setCommand("Open");
-    return RecordingFacts::Event::Kept;
 }
 
 RecordingFacts::Event Form1::discardRecording(const QString &path)

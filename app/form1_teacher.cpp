@@ -4,6 +4,7 @@
 
 #include "exercisefile.h"
 #include "fileerror.h"
+#include "keeptake.h"
 #include "mmcontrol.h"
 #include "package.h"
 #include "regularfile.h"
@@ -13,6 +14,8 @@
 #include "widgets.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -140,6 +143,10 @@ void Form1::Command4_Click()
 
 bool Form1::keepTake()
 {
+    WaveAudioDevice *device = MMControl1->device();
+    // "oK" again while the take is being saved does nothing.
+    if (device->saving())
+        return false;
     const QString target = MMControl1->fileName();
     // No sentence selected since the exercise changed: nothing to keep.
     if (target.isEmpty())
@@ -157,26 +164,54 @@ bool Form1::keepTake()
         return false;
     }
     // The recording that a new take replaces goes to the trash, and comes back if the take
-    // cannot be kept.
-    const bool take = MMControl1->device()->hasUnsavedTake();
-    const QString trashed = take ? moveToTrash(target) : QString();
-    if (take && trashed.isEmpty() && mayBeReplaced(target) && !deleteForGood())
+    // cannot be kept. In an opened package's private copy it is simply replaced: that copy is
+    // scratch, and the package on disk keeps it until the package is saved.
+    const bool take = device->hasUnsavedTake();
+    const bool scratch = isInPackageCopy(target);
+    const QString trashed = take && !scratch ? moveToTrash(target) : QString();
+    if (take && !scratch && trashed.isEmpty() && mayBeReplaced(target) && !deleteForGood())
         return false;
-    if (!MMControl1->setCommand("Save")) {
+    const auto failed = [&](const QString &reason) {
         if (!trashed.isEmpty())
             takeBackFromTrash(trashed, target);
-        const QString reason = MMControl1->errorString();
         tellRecording(RecordingFacts::Event::KeepFailed, reason);
         showMessage(recordingNotSavedMessage(target, reason));
         return false;
+    };
+    if (!take)
+        return MMControl1->setCommand("Save") || failed(MMControl1->errorString());
+    // Trimmed, levelled and written off the window's thread; the window stays live meanwhile
+    // (the status says "desant…", and the device takes no new recording).
+    if (!device->saveLevelled())
+        return failed(device->errorString());
+    KeptTake kept;
+    if (device->saving()) {
+        QEventLoop wait;
+        connect(device, &WaveAudioDevice::takeSaved, &wait,
+                [&kept, &wait](const QString &, const KeptTake &result) {
+                    kept = result;
+                    wait.quit();
+                });
+        wait.exec();
+    } else {
+        // Nothing was left to level (the take had no sound at all): kept as it was.
+        kept.kept = true;
+        kept.plan.silent = true;
     }
-    if (take) {
-        double seconds = -1;
-        const RecordingFacts::Event kept = levelKeptTake(target, &seconds);
-        markRecordings();
-        tellRecording(kept, {}, seconds);
-    }
+    if (!kept.kept)
+        return failed(kept.reason);
+    markRecordings();
+    tellRecording(kept.plan.silent ? RecordingFacts::Event::KeptSilent
+                                   : RecordingFacts::Event::Kept,
+                  {}, kept.rate > 0 ? double(kept.frames) / kept.rate : -1.0);
     return true;
+}
+
+bool Form1::isInPackageCopy(const QString &path) const
+{
+    const QString copy = m_packages.runFolder();
+    return !copy.isEmpty() &&
+           QFileInfo(path).absoluteFilePath().startsWith(copy + QLatin1Char('/'));
 }
 
 bool Form1::settleUnkeptTake()

@@ -550,6 +550,7 @@ bool WaveAudioDevice::saveLevelled()
             });
     m_saving = job;
     job->thread->start(QThread::LowPriority);
+    emit savingChanged(true);
     return true;
 }
 
@@ -557,6 +558,7 @@ void WaveAudioDevice::savedLevelled(const std::shared_ptr<SaveJob> &job)
 {
     job->thread->wait();
     m_saving.reset();
+    emit savingChanged(false);
     const KeptTake &result = job->result;
     if (result.kept && m_take == job->take) {
         // The kept file is what the device holds from now on.

@@ -113,6 +113,8 @@ class WaveAudioDevice : public QObject
     // A saveLevelled() ended, kept as `target` or not (with the reason in `result`). A take
     // kept while still held is then played from its target.
     void takeSaved(const QString &target, const pruvel::KeptTake &result);
+    // saving() began or ended.
+    void savingChanged(bool saving);
 
   private:
     bool fail(const QString &why);

@@ -51,8 +51,6 @@ QString eventText(const RecordingFacts &f)
     case RecordingFacts::Event::KeptSilent:
         return QStringLiteral("Frase %1 desada tal com s'ha enregistrat, però sembla en silenci.")
             .arg(n);
-    case RecordingFacts::Event::Saving:
-        return QStringLiteral("Frase %1 · desant…").arg(n);
     case RecordingFacts::Event::KeepFailed:
         return f.detail.isEmpty()
                    ? QStringLiteral("No s'ha pogut desar la frase %1.").arg(n)
@@ -73,6 +71,8 @@ QString eventText(const RecordingFacts &f)
 
 QString recordingStatus(const RecordingFacts &f)
 {
+    if (f.saving)
+        return QStringLiteral("Frase %1 · desant…").arg(f.sentence);
     const QString event = eventText(f);
     if (!event.isEmpty())
         return event;

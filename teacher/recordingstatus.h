@@ -16,7 +16,6 @@ struct RecordingFacts {
         ListenFirst, // record was pressed after "h" closed the device
         Kept,        // "oK" kept the take, trimmed and levelled
         KeptSilent,  // "oK" kept a take that seems silent, as recorded
-        Saving,      // "oK" is trimming, levelling and writing the take
         KeepFailed,  // "oK" failed; detail says why
         Trashed,     // "h" moved the recording to the trash
         Deleted,     // "h" deleted the recording (no trash there)
@@ -32,6 +31,8 @@ struct RecordingFacts {
     // A take recorded and not kept yet.
     bool unkeptTake = false;
     Device device = Device::Closed;
+    // "oK" is trimming, levelling and writing the take.
+    bool saving = false;
     Event event = Event::None;
     QString detail;
 };

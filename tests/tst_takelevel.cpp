@@ -143,6 +143,10 @@ class TestTakeLevel : public QObject
                                         "L'enregistrament de la frase 5 és a la paperera.");
         QTest::newRow("deleted") << facts(5, false, -1, Device::Closed, false, Event::Deleted)
                                  << QString::fromUtf8("Enregistrament de la frase 5 esborrat.");
+        // Saving outlasts whatever was told before it, and any state the take plays in.
+        RecordingFacts saving = facts(7, true, 3.0, Device::Playing, true, Event::Trashed);
+        saving.saving = true;
+        QTest::newRow("saving") << saving << QString::fromUtf8("Frase 7 · desant…");
     }
     void status()
     {
