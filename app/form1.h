@@ -214,7 +214,7 @@ class Form1 : public QWidget
     // saving to a path of either kind. Both show the package's name in the title bar.
     QString exerciseToOpen(const QString &before, bool chosen);
     QString saveExerciseTo(const QString &path, const ExerciseLines &lines, QString *reason,
-                           bool *trashed);
+                           bool *trashed, EarlierVersion earlier);
     void showPackageName();
 
     // The teacher's studio: what the recording controls tell about the selected sentence.

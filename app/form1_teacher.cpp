@@ -15,8 +15,8 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -84,18 +84,30 @@ void Form1::guarda()
         QString reason;
         bool trashed = false;
         QString savedAs;
+        bool forGood = false;
         // Not saved when the teacher goes back to an unkept recording, or keeps the
         // sentences: entering teacher mode empties the boxes, and a teacher who meant to
         // correct only the title or one sentence keeps the others.
         // The earlier file goes to the trash once the new one is written; where no trash
         // would take it, it is replaced for good only if the teacher says so.
-        const bool goBack =
+        bool goBack =
             (otherExercise && !settleUnkeptTake()) ||
             (!question.isEmpty() &&
              ask(question, {saveAnywayAnswer(), cancelAnswer()}) != saveAnywayAnswer()) ||
-            (mayBeReplaced(path) && !trashAvailable(path) && !deleteForGood());
-        if (!goBack)
-            savedAs = saveExerciseTo(path, lines, &reason, &trashed);
+            (mayBeReplaced(path) && !trashAvailable(path) && !(forGood = deleteForGood()));
+        if (!goBack) {
+            savedAs =
+                saveExerciseTo(path, lines, &reason, &trashed,
+                               forGood ? EarlierVersion::Replace : EarlierVersion::MoveToTrash);
+            // The trash looked fit but refused the earlier file when it came to it: the save
+            // replaced nothing, and asks as where no trash is to be had.
+            if (savedAs.isEmpty() && reason == trashRefusedReason()) {
+                goBack = !deleteForGood();
+                if (!goBack)
+                    savedAs =
+                        saveExerciseTo(path, lines, &reason, &trashed, EarlierVersion::Replace);
+            }
+        }
         if (!savedAs.isEmpty()) {
             // Only a file that was really written becomes the current exercise, so that
             // later recordings never land beside a file that does not exist.
