@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <sys/resource.h>
+
 namespace pruvel
 {
 
@@ -22,6 +24,8 @@ constexpr qint64 kBlock = kBlockFrames;
 constexpr qint64 kDecodeSamples = 1 << 18;
 // How soon the window looks again for a block the decoder has not finished.
 constexpr int kDecodeRetryMs = 2;
+// The saving worker's nice value: long work that nobody watches.
+constexpr int kWorkerNice = 10;
 } // namespace
 
 WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
@@ -528,9 +532,6 @@ bool WaveAudioDevice::saveLevelled()
     // A take with a gap where the disk refused a block is never kept.
     if (!m_take->writeFailure().isEmpty())
         return fail(m_take->writeFailure());
-    QString reason;
-    if (!m_take->finish(&reason))
-        return fail(reason);
     auto job = std::make_shared<SaveJob>();
     job->take = m_take;
     job->takePath = m_take->path();
@@ -539,8 +540,14 @@ bool WaveAudioDevice::saveLevelled()
     job->inCache = m_takesInCache;
     // Only values cross to the worker; the take's file is read there by its name.
     SaveJob *work = job.get();
+    // Finishing flushes the take to disk, which can take long: in the worker too. The window
+    // leaves the take alone until the save ends.
     job->thread.reset(QThread::create([work] {
-        work->result = keepLevelled(work->takePath, work->levels, work->target, work->inCache);
+        // Behind the window's thread for the processor (on Linux the nice value is the calling
+        // thread's own): on a busy machine it is the window that must not wait.
+        ::setpriority(PRIO_PROCESS, 0, kWorkerNice);
+        if (work->take->finish(&work->result.reason))
+            work->result = keepLevelled(work->takePath, work->levels, work->target, work->inCache);
     }));
     // Weakly: the job owns the thread, and the device owns the job.
     connect(job->thread.get(), &QThread::finished, this,
@@ -549,7 +556,7 @@ bool WaveAudioDevice::saveLevelled()
                     savedLevelled(done);
             });
     m_saving = job;
-    job->thread->start(QThread::LowPriority);
+    job->thread->start();
     emit savingChanged(true);
     return true;
 }
@@ -576,11 +583,10 @@ void WaveAudioDevice::savedLevelled(const std::shared_ptr<SaveJob> &job)
     }
     if (!result.kept)
         m_error = result.reason;
-    // The job's hold on the take goes with it: an unkept take it outlived is removed then.
-    const QString target = job->target;
-    const KeptTake copy = result;
-    job->take.reset();
-    emit takeSaved(target, copy);
+    // Removing a long take's file can take a while: the last hold on it goes off the window's
+    // thread.
+    QThreadPool::globalInstance()->start([take = std::move(job->take)] {});
+    emit takeSaved(job->target, result);
 }
 
 void WaveAudioDevice::pump()
