@@ -252,8 +252,8 @@ class StudioTest : public QObject, private RecordingFixture
         QVERIFY(transport("recordButton")->isEnabled());
         QVERIFY(messages.isEmpty());
         // Kept once, beside the exercise, and nothing else left there.
-        QCOMPARE(QDir(dir->path()).entryList({"*.wav", ".pvt*"}, QDir::Files | QDir::Hidden),
-                 QStringList{"ex1.wav"});
+        QTRY_COMPARE(QDir(dir->path()).entryList({"*.wav", ".pvt*"}, QDir::Files | QDir::Hidden),
+                     QStringList{"ex1.wav"});
     }
 
     void silentTakeIsKeptAsRecorded()

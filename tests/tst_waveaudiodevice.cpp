@@ -814,7 +814,7 @@ void TestWaveAudioDevice::keptInPlaceWhereOnlyTheFileIsWritable()
 
 namespace
 {
-enum class KeepCase { Beside, InPlace, Silent, TargetIsAFolder };
+enum class KeepCase { Beside, InPlace, Silent, TargetIsAFolder, ClosedMeanwhile };
 
 // Half a second of silence, a second of a soft voice-like tone, half a second of silence.
 std::vector<float> spokenTake(int rate)
@@ -834,6 +834,7 @@ void TestWaveAudioDevice::levelledSaveWorksOffTheWindowsThread_data()
     QTest::newRow("in place, the folder cannot be written") << KeepCase::InPlace;
     QTest::newRow("silent: kept as recorded") << KeepCase::Silent;
     QTest::newRow("target is a folder: nothing lost") << KeepCase::TargetIsAFolder;
+    QTest::newRow("closed while saving: kept all the same") << KeepCase::ClosedMeanwhile;
 }
 
 // "oK": the take is trimmed and levelled in a worker, straight into the file that replaces the
@@ -868,6 +869,8 @@ void TestWaveAudioDevice::levelledSaveWorksOffTheWindowsThread()
     QVERIFY(!rig.device.command(QStringLiteral("record")));
     QVERIFY(!rig.device.saveLevelled());
     QVERIFY(rig.device.hasUnsavedTake());
+    if (keep == KeepCase::ClosedMeanwhile)
+        QVERIFY(rig.device.command(QStringLiteral("close")));
     const bool ended = saved.wait(10000);
     if (keep == KeepCase::InPlace)
         QVERIFY(lockFolder(folder, false));
@@ -893,11 +896,18 @@ void TestWaveAudioDevice::levelledSaveWorksOffTheWindowsThread()
     QVERIFY2(result.kept, qPrintable(result.reason));
     QVERIFY(!rig.device.hasUnsavedTake());
     const FileSound kept = readSound(file);
-    // The device plays what was kept.
-    QCOMPARE(rig.device.length(), qint64(kept.samples.size()));
+    // The device plays what was kept, unless it was closed meanwhile.
+    if (keep == KeepCase::ClosedMeanwhile) {
+        QCOMPARE(rig.device.state(), State::Closed);
+        QTRY_COMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QStringLiteral("frase1.wav")});
+    }
+    QCOMPARE(rig.device.length(),
+             keep == KeepCase::ClosedMeanwhile ? 0 : qint64(kept.samples.size()));
     QCOMPARE(result.frames, qint64(kept.samples.size()));
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("frase1.wav")});
+    // The take itself goes a moment later, off the window's thread.
+    QTRY_COMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("frase1.wav")});
     if (keep == KeepCase::Silent) {
         QVERIFY(result.plan.silent);
         QVERIFY(closeTo(kept.samples, take));
