@@ -10,6 +10,7 @@
 #include "regularfile.h"
 #include "soundname.h"
 #include "spaces.h"
+#include "studio.h"
 #include "teacher.h"
 #include "widgets.h"
 
@@ -17,8 +18,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
 
 namespace pruvel
 {
@@ -33,8 +32,7 @@ void Form1::showRecordingControls(bool visible)
     MMControl1->setVisible(visible);
     Command4->setVisible(visible);
     Command3->setVisible(visible);
-    recordingStatus->setVisible(visible);
-    levelMeter->setVisible(visible);
+    m_studio->setVisible(visible);
     showResultsControls(visible);
     // The transport buttons lie over the right of the title box: its text keeps to the part
     // left uncovered, so the whole title stays readable while they show.
@@ -54,7 +52,7 @@ void Form1::codi_Change()
     openAllBoxes();
     for (int n = 1; n <= kSentences; ++n)
         wav(n)->show();
-    markRecordings();
+    m_studio->markRecordings();
 }
 
 void Form1::Command2_Click()
@@ -114,7 +112,7 @@ void Form1::guarda()
             if (otherExercise)
                 dropSelectedSentence();
             m_practice.saved(savedAs);
-            markRecordings();
+            m_studio->markRecordings();
             // Saved as typed; a blank at either end is the teacher's to decide on.
             QStringList status;
             if (trashed)
@@ -122,9 +120,9 @@ void Form1::guarda()
             const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
             if (!spaces.isEmpty())
                 status << spaces;
-            tellRecording(status.isEmpty() ? RecordingFacts::Event::None
-                                           : RecordingFacts::Event::Message,
-                          status.join(QLatin1Char(' ')));
+            m_studio->tell(status.isEmpty() ? RecordingFacts::Event::None
+                                            : RecordingFacts::Event::Message,
+                           status.join(QLatin1Char(' ')));
         } else if (!goBack) {
             showMessage(saveFailedMessage(path, reason));
         }
@@ -171,7 +169,7 @@ bool Form1::keepTake()
     // leftover) is told as lost before the recording it would replace is touched.
     if (MMControl1->device()->takeLost()) {
         MMControl1->setCommand("close");
-        tellRecording(RecordingFacts::Event::KeepFailed, takeLostReason());
+        m_studio->tell(RecordingFacts::Event::KeepFailed, takeLostReason());
         showMessage(recordingNotSavedMessage(target, takeLostReason()));
         return false;
     }
@@ -186,7 +184,7 @@ bool Form1::keepTake()
     const auto failed = [&](const QString &reason) {
         if (!trashed.isEmpty())
             takeBackFromTrash(trashed, target);
-        tellRecording(RecordingFacts::Event::KeepFailed, reason);
+        m_studio->tell(RecordingFacts::Event::KeepFailed, reason);
         showMessage(recordingNotSavedMessage(target, reason));
         return false;
     };
@@ -212,10 +210,10 @@ bool Form1::keepTake()
     }
     if (!kept.kept)
         return failed(kept.reason);
-    markRecordings();
-    tellRecording(kept.plan.silent ? RecordingFacts::Event::KeptSilent
-                                   : RecordingFacts::Event::Kept,
-                  {}, kept.rate > 0 ? double(kept.frames) / kept.rate : -1.0);
+    m_studio->markRecordings();
+    m_studio->tell(kept.plan.silent ? RecordingFacts::Event::KeptSilent
+                                    : RecordingFacts::Event::Kept,
+                   {}, kept.rate > 0 ? double(kept.frames) / kept.rate : -1.0);
     return true;
 }
 
@@ -263,9 +261,10 @@ void Form1::Command3_Click()
         showMessage(shortNameMessage(state().fitxer));
         return;
     }
-    const RecordingFacts::Event done = discardRecording(state().fitxerwav);
-    markRecordings();
-    tellRecording(done);
+    const RecordingFacts::Event done =
+        m_studio->discardRecording(state().fitxerwav, [this] { return deleteForGood(); });
+    m_studio->markRecordings();
+    m_studio->tell(done);
 }
 
 void Form1::closeEvent(QCloseEvent *event)
