@@ -203,6 +203,8 @@ bool Form1::keepTake()
                     wait.quit();
                 });
         wait.exec();
+        // The loop was ended from outside (the program is quitting): the save still ends here.
+        device->finishSaving();
     } else {
         // Nothing was left to level (the take had no sound at all): kept as it was.
         kept.kept = true;
@@ -269,6 +271,12 @@ void Form1::Command3_Click()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    // A take being kept is written in a moment: the window waits for it, and the status says
+    // "desant…" meanwhile.
+    if (MMControl1->device()->saving()) {
+        event->ignore();
+        return;
+    }
     const QString question =
         closeQuestion(m_practice.hasUnsavedEdits(), MMControl1->device()->hasUnsavedTake(),
                       m_packages.hasUnsavedRecordings());

@@ -561,6 +561,12 @@ bool WaveAudioDevice::saveLevelled()
     return true;
 }
 
+void WaveAudioDevice::finishSaving()
+{
+    if (const std::shared_ptr<SaveJob> job = m_saving)
+        savedLevelled(job);
+}
+
 void WaveAudioDevice::savedLevelled(const std::shared_ptr<SaveJob> &job)
 {
     job->thread->wait();

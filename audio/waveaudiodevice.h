@@ -95,6 +95,9 @@ class WaveAudioDevice : public QObject
     // keep it is save(), and no takeSaved() follows.
     bool saveLevelled();
     bool saving() const { return m_saving != nullptr; }
+    // Waits for a save under way to end and tells it (takeSaved()) at once: for a caller whose
+    // event loop was ended before it could hear of it.
+    void finishSaving();
     bool seek(qint64 frame);
     bool stepBy(qint64 milliseconds);
 

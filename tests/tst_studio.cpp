@@ -211,7 +211,8 @@ class StudioTest : public QObject, private RecordingFixture
     }
 
     // "oK" levels and writes the take off the window's thread: meanwhile the status says so,
-    // record is refused and "oK" again does nothing; the window goes on handling events.
+    // record is refused, "oK" again does nothing and closing waits; the window goes on
+    // handling events.
     void keepingTellsSavingAndRefusesARecording()
     {
         save(file("ex.pvl"));
@@ -228,6 +229,7 @@ class StudioTest : public QObject, private RecordingFixture
         QStringList seen;
         bool recordOffered = true;
         bool eventsHandled = false;
+        bool closedWhileSaving = true;
         const QMetaObject::Connection hook =
             connect(device, &pruvel::WaveAudioDevice::savingChanged, this, [&](bool saving) {
                 if (!saving)
@@ -237,6 +239,7 @@ class StudioTest : public QObject, private RecordingFixture
                 QTest::mouseClick(transport("recordButton"), Qt::LeftButton);
                 seen << status();
                 keep();
+                closedWhileSaving = w->close();
                 QTimer::singleShot(0, this, [&] { eventsHandled = true; });
             });
         keep();
@@ -244,6 +247,9 @@ class StudioTest : public QObject, private RecordingFixture
 
         QCOMPARE(seen, QStringList(2, QString::fromUtf8("Frase 1 · desant…")));
         QVERIFY(!recordOffered);
+        // Closing waits for the take to be written.
+        QVERIFY(!closedWhileSaving);
+        QVERIFY(w->isVisible());
         QVERIFY(eventsHandled);
         QVERIFY(!device->saving());
         QCOMPARE(device->state(), pruvel::WaveAudioDevice::State::Stopped);

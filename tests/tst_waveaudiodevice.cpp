@@ -814,7 +814,7 @@ void TestWaveAudioDevice::keptInPlaceWhereOnlyTheFileIsWritable()
 
 namespace
 {
-enum class KeepCase { Beside, InPlace, Silent, TargetIsAFolder, ClosedMeanwhile };
+enum class KeepCase { Beside, InPlace, Silent, TargetIsAFolder, ClosedMeanwhile, WaitedFor };
 
 // Half a second of silence, a second of a soft voice-like tone, half a second of silence.
 std::vector<float> spokenTake(int rate)
@@ -835,6 +835,7 @@ void TestWaveAudioDevice::levelledSaveWorksOffTheWindowsThread_data()
     QTest::newRow("silent: kept as recorded") << KeepCase::Silent;
     QTest::newRow("target is a folder: nothing lost") << KeepCase::TargetIsAFolder;
     QTest::newRow("closed while saving: kept all the same") << KeepCase::ClosedMeanwhile;
+    QTest::newRow("waited for: told once, at once") << KeepCase::WaitedFor;
 }
 
 // "oK": the take is trimmed and levelled in a worker, straight into the file that replaces the
@@ -871,12 +872,19 @@ void TestWaveAudioDevice::levelledSaveWorksOffTheWindowsThread()
     QVERIFY(rig.device.hasUnsavedTake());
     if (keep == KeepCase::ClosedMeanwhile)
         QVERIFY(rig.device.command(QStringLiteral("close")));
-    const bool ended = saved.wait(10000);
+    if (keep == KeepCase::WaitedFor) {
+        rig.device.finishSaving();
+        QCOMPARE(saved.count(), 1);
+    }
+    const bool ended = saved.count() == 1 || saved.wait(10000);
     if (keep == KeepCase::InPlace)
         QVERIFY(lockFolder(folder, false));
     QVERIFY(started);
     QVERIFY(ended);
     QVERIFY(!rig.device.saving());
+    // The worker's own end, which comes later, is not told again.
+    QTest::qWait(20);
+    QCOMPARE(saved.count(), 1);
     const KeptTake result = saved.first().at(1).value<KeptTake>();
     QCOMPARE(saved.first().at(0).toString(), target);
 
