@@ -205,6 +205,8 @@ class Form1 : public QWidget
     // "oK": the held recording into the selected sentence's file. True when nothing is left
     // unkept.
     bool keepTake();
+    // Inside the private copy of an opened package.
+    bool isInPackageCopy(const QString &path) const;
     // Asks before a file that no trash takes is deleted or replaced for good. True to go on.
     bool deleteForGood();
     // Once another exercise is current, its sentences must be selected anew before anything
@@ -218,7 +220,8 @@ class Form1 : public QWidget
     // red arrow's dialog stands for (a bad package is refused and the one before stays), and
     // saving to a path of either kind. Both show the package's name in the title bar.
     QString exerciseToOpen(const QString &before, bool chosen);
-    Result<PackageWorkspace::Saved> saveExerciseTo(const QString &path, const ExerciseLines &lines);
+    Result<PackageWorkspace::Saved> saveExerciseTo(const QString &path, const ExerciseLines &lines,
+                                                   EarlierVersion earlier);
     void showPackageName();
 
     // The class's results: the grade strip's note and the teacher's two buttons.

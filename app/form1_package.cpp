@@ -35,10 +35,10 @@ QString Form1::exerciseToOpen(const QString &before, bool chosen)
     return opened.value();
 }
 
-Result<PackageWorkspace::Saved> Form1::saveExerciseTo(const QString &path,
-                                                      const ExerciseLines &lines)
+Result<PackageWorkspace::Saved>
+Form1::saveExerciseTo(const QString &path, const ExerciseLines &lines, EarlierVersion earlier)
 {
-    Result<PackageWorkspace::Saved> saved = m_packages.save(path, lines, state().fitxer);
+    Result<PackageWorkspace::Saved> saved = m_packages.save(path, lines, state().fitxer, earlier);
     showPackageName();
     return saved;
 }

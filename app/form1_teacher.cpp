@@ -4,6 +4,7 @@
 
 #include "exercisefile.h"
 #include "fileerror.h"
+#include "keeptake.h"
 #include "mmcontrol.h"
 #include "package.h"
 #include "regularfile.h"
@@ -14,7 +15,9 @@
 #include "widgets.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 
 namespace pruvel
 {
@@ -77,6 +80,7 @@ void Form1::guarda()
         // selected sentence and with it a recording not kept yet.
         const bool otherExercise = m_packages.exerciseFor(path) != state().fitxer;
         const QString question = emptiedQuestion(path, lines);
+        bool forGood = false;
         // Not saved when the teacher goes back to an unkept recording, or keeps the
         // sentences: entering teacher mode empties the boxes, and a teacher who meant to
         // correct only the title or one sentence keeps the others.
@@ -86,22 +90,30 @@ void Form1::guarda()
             (otherExercise && !settleUnkeptTake()) ||
             (!question.isEmpty() &&
              ask(question, {saveAnywayAnswer(), cancelAnswer()}) != saveAnywayAnswer()) ||
-            (mayBeReplaced(path) && !trashAvailable(path) && !deleteForGood());
-        if (goBack) {
-            // A later cancelled opening reads the dialog's name: never a file that was not
-            // saved.
-            CMDialog1.setFileName(before);
-        } else if (const Result<PackageWorkspace::Saved> saved = saveExerciseTo(path, lines);
-                   saved.ok()) {
+            (mayBeReplaced(path) && !trashAvailable(path) && !(forGood = deleteForGood()));
+        // None when the teacher went back.
+        std::optional<Result<PackageWorkspace::Saved>> saved;
+        if (!goBack) {
+            saved = saveExerciseTo(path, lines,
+                                   forGood ? EarlierVersion::Replace : EarlierVersion::MoveToTrash);
+            // The trash looked fit but refused the earlier file when it came to it: the save
+            // replaced nothing, and asks as where no trash is to be had.
+            if (!saved->ok() && saved->reason() == trashRefusedReason()) {
+                saved.reset();
+                if (deleteForGood())
+                    saved = saveExerciseTo(path, lines, EarlierVersion::Replace);
+            }
+        }
+        if (saved && saved->ok()) {
             // Only a file that was really written becomes the current exercise, so that
             // later recordings never land beside a file that does not exist.
             if (otherExercise)
                 dropSelectedSentence();
-            m_practice.saved(saved.value().exercise);
+            m_practice.saved(saved->value().exercise);
             m_studio->markRecordings();
             // Saved as typed; a blank at either end is the teacher's to decide on.
             QStringList status;
-            if (saved.value().trashed)
+            if (saved->value().trashed)
                 status << earlierVersionTrashedStatus();
             const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
             if (!spaces.isEmpty())
@@ -110,7 +122,10 @@ void Form1::guarda()
                                             : RecordingFacts::Event::Message,
                            status.join(QLatin1Char(' ')));
         } else {
-            showMessage(saveFailedMessage(path, saved.reason()));
+            if (saved)
+                showMessage(saveFailedMessage(path, saved->reason()));
+            // A later cancelled opening reads the dialog's name: never a file that was not
+            // saved.
             CMDialog1.setFileName(before);
         }
     }
@@ -137,6 +152,10 @@ void Form1::Command4_Click()
 
 bool Form1::keepTake()
 {
+    WaveAudioDevice *device = MMControl1->device();
+    // "oK" again while the take is being saved does nothing.
+    if (device->saving())
+        return false;
     const QString target = MMControl1->fileName();
     // No sentence selected since the exercise changed: nothing to keep.
     if (target.isEmpty())
@@ -154,30 +173,60 @@ bool Form1::keepTake()
         return false;
     }
     // The recording that a new take replaces goes to the trash, and comes back if the take
-    // cannot be kept.
-    const bool take = MMControl1->device()->hasUnsavedTake();
+    // cannot be kept. In an opened package's private copy it is simply replaced: that copy is
+    // scratch, and the package on disk keeps it until the package is saved.
+    const bool take = device->hasUnsavedTake();
+    const bool scratch = isInPackageCopy(target);
     QString trashed;
-    if (take) {
+    if (take && !scratch) {
         const Result<QString> moved = moveToTrash(target);
         if (!moved.ok() && mayBeReplaced(target) && !deleteForGood())
             return false;
         trashed = moved.value();
     }
-    if (!MMControl1->setCommand("Save")) {
+    const auto failed = [&](const QString &reason) {
         if (!trashed.isEmpty())
             takeBackFromTrash(trashed, target);
-        const QString reason = MMControl1->errorString();
         m_studio->tell(RecordingFacts::Event::KeepFailed, reason);
         showMessage(recordingNotSavedMessage(target, reason));
         return false;
+    };
+    if (!take)
+        return MMControl1->setCommand("Save") || failed(MMControl1->errorString());
+    // Trimmed, levelled and written off the window's thread; the window stays live meanwhile
+    // (the status says "desant…", and the device takes no new recording).
+    if (!device->saveLevelled())
+        return failed(device->errorString());
+    KeptTake kept;
+    if (device->saving()) {
+        QEventLoop wait;
+        connect(device, &WaveAudioDevice::takeSaved, &wait,
+                [&kept, &wait](const QString &, const KeptTake &result) {
+                    kept = result;
+                    wait.quit();
+                });
+        wait.exec();
+        // The loop was ended from outside (the program is quitting): the save still ends here.
+        device->finishSaving();
+    } else {
+        // Nothing was left to level (the take had no sound at all): kept as it was.
+        kept.kept = true;
+        kept.plan.silent = true;
     }
-    if (take) {
-        double seconds = -1;
-        const RecordingFacts::Event kept = m_studio->levelKeptTake(target, &seconds);
-        m_studio->markRecordings();
-        m_studio->tell(kept, {}, seconds);
-    }
+    if (!kept.kept)
+        return failed(kept.reason);
+    m_studio->markRecordings();
+    m_studio->tell(kept.plan.silent ? RecordingFacts::Event::KeptSilent
+                                    : RecordingFacts::Event::Kept,
+                   {}, kept.rate > 0 ? double(kept.frames) / kept.rate : -1.0);
     return true;
+}
+
+bool Form1::isInPackageCopy(const QString &path) const
+{
+    const QString copy = m_packages.runFolder();
+    return !copy.isEmpty() &&
+           QFileInfo(path).absoluteFilePath().startsWith(copy + QLatin1Char('/'));
 }
 
 bool Form1::settleUnkeptTake()
@@ -225,6 +274,12 @@ void Form1::Command3_Click()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    // A take being kept is written in a moment: the window waits for it, and the status says
+    // "desant…" meanwhile.
+    if (MMControl1->device()->saving()) {
+        event->ignore();
+        return;
+    }
     const QString question =
         closeQuestion(m_practice.hasUnsavedEdits(), MMControl1->device()->hasUnsavedTake(),
                       m_packages.hasUnsavedRecordings());

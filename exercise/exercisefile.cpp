@@ -145,6 +145,12 @@ Result<Written> finish(QSaveFile &file, const QByteArray &bytes, EarlierVersion 
         return Outcome::fromErrno(errno);
     const QString inTrash =
         earlier == EarlierVersion::MoveToTrash ? moveToTrash(file.fileName()).value() : QString();
+    // The trash was to keep the earlier file: where it refuses it, that file stays.
+    if (earlier == EarlierVersion::MoveToTrash && inTrash.isEmpty() &&
+        QFileInfo(file.fileName()).isFile()) {
+        file.cancelWriting();
+        return Outcome::failure(trashRefusedReason());
+    }
     errno = 0;
     if (file.commit())
         return Written{!inTrash.isEmpty()};

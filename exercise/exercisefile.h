@@ -62,8 +62,8 @@ struct Written {
 // one (if any) stays exactly as it was and the reason says why not. Only when the folder
 // refuses new files but the file itself may be written is it written in place; if that write
 // fails, the earlier bytes are put back.
-// With MoveToTrash the old one goes to the desktop's trash once the new one is written, where
-// the desktop has a trash for that folder; elsewhere it is replaced. A line that
+// With MoveToTrash the old one goes to the desktop's trash once the new one is written; where
+// no trash takes it, nothing is replaced and the reason is trashRefusedReason(). A line that
 // fitsExerciseLine() refuses is never written: the file would not read back as it was saved.
 Result<Written> writeExercise(const QString &path, const ExerciseLines &lines,
                               EarlierVersion earlier = EarlierVersion::Replace);

@@ -69,6 +69,11 @@ QString notTrashedReason()
     return QStringLiteral("no es pot moure a la paperera");
 }
 
+QString trashRefusedReason()
+{
+    return QStringLiteral("no s'ha pogut moure l'anterior a la paperera, i no s'ha substituït");
+}
+
 QString takeLostReason()
 {
     return QStringLiteral("la presa s'ha perdut: el fitxer temporal on s'enregistrava ja no hi "

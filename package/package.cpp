@@ -437,6 +437,9 @@ Outcome writePackage(const QString &target, const QString &exercise, EarlierVers
 
     const QString trashed =
         earlier == EarlierVersion::MoveToTrash ? moveToTrash(target).value() : QString();
+    // The trash was to keep the earlier package: where it refuses it, that package stays.
+    if (earlier == EarlierVersion::MoveToTrash && existed && trashed.isEmpty())
+        return Outcome::failure(trashRefusedReason());
     errno = 0;
     if (::rename(QFile::encodeName(temp.fileName()).constData(),
                  QFile::encodeName(target).constData()) != 0) {

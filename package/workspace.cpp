@@ -141,11 +141,13 @@ Result<QString> PackageWorkspace::open(const QString &path, bool chosen)
     return unpacked;
 }
 
-Result<PackageWorkspace::Saved>
-PackageWorkspace::save(const QString &path, const ExerciseLines &lines, const QString &current)
+Result<PackageWorkspace::Saved> PackageWorkspace::save(const QString &path,
+                                                       const ExerciseLines &lines,
+                                                       const QString &current,
+                                                       EarlierVersion earlier)
 {
     if (!isPackagePath(path)) {
-        const Result<Written> written = writeExercise(path, lines, EarlierVersion::MoveToTrash);
+        const Result<Written> written = writeExercise(path, lines, earlier);
         if (!written.ok())
             return written.outcome();
         forgetPackage();
@@ -156,7 +158,7 @@ PackageWorkspace::save(const QString &path, const ExerciseLines &lines, const QS
         const Result<Written> written = writeExercise(m_exercise, lines);
         if (!written.ok())
             return written.outcome();
-        const Outcome packed = writePackage(path, m_exercise, EarlierVersion::MoveToTrash);
+        const Outcome packed = writePackage(path, m_exercise, earlier);
         if (!packed.ok())
             return packed;
         becomeCurrent(path, m_folder, m_exercise);
@@ -180,7 +182,7 @@ PackageWorkspace::save(const QString &path, const ExerciseLines &lines, const QS
             made = Outcome::fromErrno(errno);
     }
     if (made.ok())
-        made = writePackage(path, exercise, EarlierVersion::MoveToTrash);
+        made = writePackage(path, exercise, earlier);
     if (made.ok()) {
         becomeCurrent(path, folder.value(), exercise);
         return Saved{exercise};
