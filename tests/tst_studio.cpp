@@ -481,6 +481,9 @@ class StudioTest : public QObject, private RecordingFixture
         recordAndKeep(1, tone(440, mic->inRate, 1, mic->inRate));
         const QByteArray first = readBytes(file("disk/ex1.wav"));
         QVERIFY(!first.isEmpty());
+        // The kept take's temporary file goes a moment after the keep: filled before that, the
+        // disk would get its room back.
+        QTRY_VERIFY(QDir(file("disk")).entryList({".pvt*"}, QDir::Files | QDir::Hidden).isEmpty());
         disk.fill();
         // A full disk's trash takes no entry either: replacing for good is asked first.
         replies.push_back(pruvel::deleteForGoodAnswer());
