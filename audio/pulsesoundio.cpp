@@ -549,10 +549,11 @@ template <class Direction, class Stream> PulseSound<Direction, Stream>::~PulseSo
 }
 
 // The sound thread and its connection are made at the first use, after the window's first
-// paint, not when the control is.
+// paint, not when the control is; libpulse is not even loaded while no server is there to
+// talk to, since no stream could start then.
 template <class Direction, class Stream> PulseLink *PulseSound<Direction, Stream>::link()
 {
-    if (!m_link)
+    if (!m_link && soundServerReachable())
         m_link = PulseLink::instance();
     return m_link;
 }

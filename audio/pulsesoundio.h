@@ -39,7 +39,7 @@ template <class Direction, class Stream> class PulseSound : public Direction
     PulseSound();
     // Replaces the stream with a new one; false when there is no server or library.
     bool open(int rate, int channels);
-    // The connection, or null when libpulse cannot be loaded.
+    // The connection, or null when no server seems to be there or libpulse cannot be loaded.
     PulseLink *link();
 
     // Used under the main loop's lock only; null when stopped.
