@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "printing.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QLibrary>
-#include <QStringList>
+#include "programmodule.h"
 
 namespace pruvel
 {
@@ -17,26 +14,9 @@ using PrintFunction = int (*)(const QString &, const QString &, const QString &,
 
 PrintFunction loadModule()
 {
-    const QString name = QStringLiteral("/libpruvel-print.so");
-    const QString self = QCoreApplication::applicationDirPath();
-    QStringList candidates{self + name};
-#ifdef PRUVEL_LIBEXEC_FROM_BIN
-    // Installed: the helpers' folder, as reached from the program's.
-    candidates << self + QStringLiteral("/" PRUVEL_LIBEXEC_FROM_BIN) + name;
-#endif
-#ifdef PRUVEL_BUILD_PRINT_MODULE
-    // Tests run from the build tree, away from the program's folder.
-    candidates << QStringLiteral(PRUVEL_BUILD_PRINT_MODULE);
-#endif
-    for (const QString &c : candidates) {
-        if (!QFileInfo(c).isFile())
-            continue;
-        // Kept loaded for the rest of the run.
-        QLibrary module(c);
-        if (auto f = reinterpret_cast<PrintFunction>(module.resolve("pruvel_print_html")))
-            return f;
-    }
-    return nullptr;
+    return reinterpret_cast<PrintFunction>(
+        programModuleSymbol(QStringLiteral("libpruvel-print.so"),
+                            QStringLiteral(PRUVEL_BUILD_PRINT_MODULE), "pruvel_print_html"));
 }
 
 } // namespace

@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tempostretch.h"
 
+#include "programmodule.h"
 #include "tempoengine.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QStringList>
 
 #include <algorithm>
 #include <cstring>
-
-#include <dlfcn.h>
 
 namespace pruvel
 {
@@ -19,32 +13,12 @@ namespace pruvel
 namespace
 {
 
-// SoundTouch's module: beside the program in the build tree, in the helpers' folder once
-// installed. Loaded once and kept for the rest of the run; null when it cannot be.
+// SoundTouch's module, loaded once; null when it cannot be.
 NewTempoEngine loadTempoModule()
 {
-    const QString name = QStringLiteral("/libpruvel-stretch.so");
-    const QString self = QCoreApplication::instance()
-                             ? QCoreApplication::applicationDirPath()
-                             : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    QStringList candidates{self + name};
-#ifdef PRUVEL_LIBEXEC_FROM_BIN
-    candidates << self + QStringLiteral("/" PRUVEL_LIBEXEC_FROM_BIN) + name;
-#endif
-#ifdef PRUVEL_BUILD_TEMPO_MODULE
-    // Tests and benchmarks run from the build tree, away from the program's folder.
-    candidates << QStringLiteral(PRUVEL_BUILD_TEMPO_MODULE);
-#endif
-    for (const QString &c : candidates) {
-        if (!QFileInfo(c).isFile())
-            continue;
-        void *handle = ::dlopen(QFile::encodeName(c).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            continue;
-        if (void *f = ::dlsym(handle, kNewTempoEngine))
-            return reinterpret_cast<NewTempoEngine>(f);
-    }
-    return nullptr;
+    return reinterpret_cast<NewTempoEngine>(
+        programModuleSymbol(QStringLiteral("libpruvel-stretch.so"),
+                            QStringLiteral(PRUVEL_BUILD_TEMPO_MODULE), kNewTempoEngine));
 }
 
 std::unique_ptr<TempoEngine> newTempoEngine()
