@@ -9,13 +9,12 @@
 #include "regularfile.h"
 #include "soundname.h"
 #include "spaces.h"
+#include "studio.h"
 #include "teacher.h"
 #include "widgets.h"
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QLabel>
-#include <QProgressBar>
 
 namespace pruvel
 {
@@ -30,8 +29,7 @@ void Form1::showRecordingControls(bool visible)
     MMControl1->setVisible(visible);
     Command4->setVisible(visible);
     Command3->setVisible(visible);
-    recordingStatus->setVisible(visible);
-    levelMeter->setVisible(visible);
+    m_studio->setVisible(visible);
     showResultsControls(visible);
     // The transport buttons lie over the right of the title box: its text keeps to the part
     // left uncovered, so the whole title stays readable while they show.
@@ -51,7 +49,7 @@ void Form1::codi_Change()
     openAllBoxes();
     for (int n = 1; n <= kSentences; ++n)
         wav(n)->show();
-    markRecordings();
+    m_studio->markRecordings();
 }
 
 void Form1::Command2_Click()
@@ -99,7 +97,7 @@ void Form1::guarda()
             if (otherExercise)
                 dropSelectedSentence();
             m_practice.saved(savedAs);
-            markRecordings();
+            m_studio->markRecordings();
             // Saved as typed; a blank at either end is the teacher's to decide on.
             QStringList status;
             if (trashed)
@@ -107,9 +105,9 @@ void Form1::guarda()
             const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
             if (!spaces.isEmpty())
                 status << spaces;
-            tellRecording(status.isEmpty() ? RecordingFacts::Event::None
-                                           : RecordingFacts::Event::Message,
-                          status.join(QLatin1Char(' ')));
+            m_studio->tell(status.isEmpty() ? RecordingFacts::Event::None
+                                            : RecordingFacts::Event::Message,
+                           status.join(QLatin1Char(' ')));
         } else if (!goBack) {
             showMessage(saveFailedMessage(path, reason));
         }
@@ -152,7 +150,7 @@ bool Form1::keepTake()
     // leftover) is told as lost before the recording it would replace is touched.
     if (MMControl1->device()->takeLost()) {
         MMControl1->setCommand("close");
-        tellRecording(RecordingFacts::Event::KeepFailed, takeLostReason());
+        m_studio->tell(RecordingFacts::Event::KeepFailed, takeLostReason());
         showMessage(recordingNotSavedMessage(target, takeLostReason()));
         return false;
     }
@@ -166,15 +164,15 @@ bool Form1::keepTake()
         if (!trashed.isEmpty())
             takeBackFromTrash(trashed, target);
         const QString reason = MMControl1->errorString();
-        tellRecording(RecordingFacts::Event::KeepFailed, reason);
+        m_studio->tell(RecordingFacts::Event::KeepFailed, reason);
         showMessage(recordingNotSavedMessage(target, reason));
         return false;
     }
     if (take) {
         double seconds = -1;
-        const RecordingFacts::Event kept = levelKeptTake(target, &seconds);
-        markRecordings();
-        tellRecording(kept, {}, seconds);
+        const RecordingFacts::Event kept = m_studio->levelKeptTake(target, &seconds);
+        m_studio->markRecordings();
+        m_studio->tell(kept, {}, seconds);
     }
     return true;
 }
@@ -216,9 +214,10 @@ void Form1::Command3_Click()
         showMessage(shortNameMessage(state().fitxer));
         return;
     }
-    const RecordingFacts::Event done = discardRecording(state().fitxerwav);
-    markRecordings();
-    tellRecording(done);
+    const RecordingFacts::Event done =
+        m_studio->discardRecording(state().fitxerwav, [this] { return deleteForGood(); });
+    m_studio->markRecordings();
+    m_studio->tell(done);
 }
 
 void Form1::closeEvent(QCloseEvent *event)
