@@ -55,7 +55,9 @@ namespace pruvel
 // needs (D-Bus, systemd's library, libsndfile and its codecs, X11's) would be loaded at every
 // start, before the first paint.
 struct PulseLibrary {
-#define PRUVEL_PULSE_POINTER(name) decltype(&::name) name = nullptr;
+// The argument names a member: it cannot be put in parentheses.
+#define PRUVEL_PULSE_POINTER(name)                                                                 \
+    decltype(&::name) name = nullptr; // NOLINT(bugprone-macro-parentheses)
     PRUVEL_PULSE_FUNCTIONS(PRUVEL_PULSE_POINTER)
 #undef PRUVEL_PULSE_POINTER
 };
