@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "picturebox.h"
 
+#include "svgpicture.h"
+
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 
 namespace pruvel
 {
@@ -14,11 +15,12 @@ PictureBox::PictureBox(QWidget *parent) : QFrame(parent)
     setFrameStyle(QFrame::NoFrame);
 }
 
+PictureBox::~PictureBox() = default;
+
 void PictureBox::setPicture(const QString &resource, QSize size)
 {
     // Parsed at the first paint: most panels stay hidden for a long time, some for good.
-    delete m_picture;
-    m_picture = nullptr;
+    m_picture.reset();
     m_resource = resource;
     m_pictureSize = size;
     update();
@@ -42,7 +44,7 @@ void PictureBox::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
     if (!m_picture && !m_resource.isEmpty())
-        m_picture = new QSvgRenderer(m_resource, this);
+        m_picture = loadSvgPicture(m_resource);
     if (!m_picture || !m_picture->isValid())
         return;
     QPainter painter(this);

@@ -5,10 +5,12 @@
 #include <QSize>
 #include <QString>
 
-class QSvgRenderer;
+#include <memory>
 
 namespace pruvel
 {
+
+class SvgPicture;
 
 // A panel that draws a picture at its top-left corner, unscaled, inside an optional border,
 // and holds other controls placed relative to the inside of that border.
@@ -19,6 +21,7 @@ class PictureBox : public QFrame
     enum class Border { None, Single };
 
     explicit PictureBox(QWidget *parent = nullptr);
+    ~PictureBox() override;
 
     void setPicture(const QString &resource, QSize size);
     void setBorder(Border border);
@@ -40,7 +43,7 @@ class PictureBox : public QFrame
   private:
     bool m_pressedOnBackground = false;
     QString m_resource;
-    QSvgRenderer *m_picture = nullptr;
+    std::unique_ptr<SvgPicture> m_picture;
     QSize m_pictureSize;
     Border m_border = Border::None;
 };

@@ -2,12 +2,12 @@
 #include "pictures.h"
 
 #include "prerendered.h"
+#include "svgpicture.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
 
 namespace pruvel
 {
@@ -36,13 +36,13 @@ QIcon svgIcon(const QString &resource, QSize size)
         icon.addPixmap(ready);
         return icon;
     }
-    QSvgRenderer renderer(resource);
     QPixmap pixmap(size * scale);
     pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
+    if (const std::unique_ptr<SvgPicture> picture = loadSvgPicture(resource)) {
+        QPainter painter(&pixmap);
+        picture->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
     icon.addPixmap(pixmap);
     return icon;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resultsview.h"
 
+#include "printing.h"
 #include "statement.h"
 #include "wholefile.h"
 
@@ -12,15 +13,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -215,11 +213,6 @@ ResultsView::ResultsView(const QString &folder, const ExerciseLines &lines, QWid
         return QFileDialog::getSaveFileName(this, QStringLiteral("Exporta els resultats"), proposed,
                                             QStringLiteral("CSV (*.csv)"));
     };
-    preparePrinter = [this](QPrinter &printer) {
-        QPrintDialog dialog(&printer, this);
-        dialog.setWindowTitle(QStringLiteral("Imprimeix els resultats"));
-        return dialog.exec() == QDialog::Accepted;
-    };
     showMessage = [](const QString &) {};
 
     m_watcher = new QFileSystemWatcher(this);
@@ -402,13 +395,12 @@ void ResultsView::exportCsv()
 
 void ResultsView::print()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("Resultats: ") + m_lines[0]);
-    if (!preparePrinter(printer))
-        return;
-    QTextDocument document;
-    document.setHtml(tableHtml());
-    document.print(&printer);
+    if (printHtml(tableHtml(), QStringLiteral("Resultats: ") + m_lines[0],
+                  QStringLiteral("Imprimeix els resultats"), this,
+                  preparePrinter) == PrintOutcome::Unavailable) {
+        showMessage(QStringLiteral("No s'han pogut imprimir els resultats: ") +
+                    printingMissingReason());
+    }
 }
 
 } // namespace pruvel

@@ -42,7 +42,8 @@ class ResultsView : public QWidget
 
     // Where "Exporta…" writes, given a proposed file name; empty cancels. Tests replace it.
     std::function<QString(const QString &proposed)> chooseExportFile;
-    // Readies the printer for "Imprimeix…"; false cancels. Tests replace it with a PDF file.
+    // Readies the printer for "Imprimeix…"; false cancels. Empty, the print dialog asks. Tests
+    // set it to print to a PDF file.
     std::function<bool(QPrinter &printer)> preparePrinter;
     // How the view tells the teacher that something went wrong; tests replace it.
     std::function<void(const QString &)> showMessage;

@@ -1,13 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tempostretch.h"
 
-#include <SoundTouch.h>
+#include "programmodule.h"
+#include "tempoengine.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace pruvel
 {
+
+namespace
+{
+
+// SoundTouch's module, loaded once; null when it cannot be.
+NewTempoEngine loadTempoModule()
+{
+    return reinterpret_cast<NewTempoEngine>(
+        programModuleSymbol(QStringLiteral("libpruvel-stretch.so"),
+                            QStringLiteral(PRUVEL_BUILD_TEMPO_MODULE), kNewTempoEngine));
+}
+
+std::unique_ptr<TempoEngine> newTempoEngine()
+{
+    static const NewTempoEngine make = loadTempoModule();
+    return std::unique_ptr<TempoEngine>(make ? make() : nullptr);
+}
+
+} // namespace
 
 TempoStretch::TempoStretch() = default;
 TempoStretch::~TempoStretch() = default;
@@ -22,15 +42,9 @@ void TempoStretch::start(int rate, int channels, double tempo)
         return;
     }
     if (!m_touch)
-        m_touch = std::make_unique<soundtouch::SoundTouch>();
-    m_touch->clear();
-    m_touch->setSampleRate(uint(std::max(1, rate)));
-    m_touch->setChannels(uint(m_channels));
-    m_touch->setTempo(tempo);
-    // Speech: shorter sequences than music's keep the syllables clear.
-    m_touch->setSetting(SETTING_SEQUENCE_MS, 40);
-    m_touch->setSetting(SETTING_SEEKWINDOW_MS, 15);
-    m_touch->setSetting(SETTING_OVERLAP_MS, 8);
+        m_touch = newTempoEngine();
+    if (m_touch)
+        m_touch->start(uint(std::max(1, rate)), uint(m_channels), tempo);
 }
 
 void TempoStretch::put(const float *frames, qint64 count)
@@ -41,7 +55,7 @@ void TempoStretch::put(const float *frames, qint64 count)
         m_through.insert(m_through.end(), frames, frames + count * m_channels);
         return;
     }
-    m_touch->putSamples(frames, uint(count));
+    m_touch->put(frames, uint(count));
 }
 
 void TempoStretch::finish()
@@ -60,12 +74,12 @@ qint64 TempoStretch::take(float *frames, qint64 maxFrames)
         m_through.erase(m_through.begin(), m_through.begin() + n * m_channels);
         return n;
     }
-    return qint64(m_touch->receiveSamples(frames, uint(std::min<qint64>(maxFrames, 1 << 20))));
+    return qint64(m_touch->receive(frames, uint(std::min<qint64>(maxFrames, 1 << 20))));
 }
 
 qint64 TempoStretch::ready() const
 {
-    return m_touch ? qint64(m_touch->numSamples()) : qint64(m_through.size()) / m_channels;
+    return m_touch ? qint64(m_touch->ready()) : qint64(m_through.size()) / m_channels;
 }
 
 } // namespace pruvel

@@ -6,13 +6,10 @@
 #include <memory>
 #include <vector>
 
-namespace soundtouch
-{
-class SoundTouch;
-}
-
 namespace pruvel
 {
+
+class TempoEngine;
 
 // Makes a stream of sound slower or faster while keeping its pitch, so that a slowed sentence
 // still sounds like the teacher's voice. Frames are interleaved floats, as the device plays them.
@@ -27,7 +24,8 @@ class TempoStretch
     TempoStretch &operator=(const TempoStretch &) = delete;
 
     // Starts anew for sound of this rate and channel count, dropping whatever was held.
-    // A tempo of 1 passes the sound through unchanged; 0.7 plays it at seven tenths.
+    // A tempo of 1 passes the sound through unchanged; 0.7 plays it at seven tenths. When
+    // SoundTouch's module cannot be loaded, every tempo passes the sound through.
     void start(int rate, int channels, double tempo);
     double tempo() const { return m_tempo; }
     int channels() const { return m_channels; }
@@ -41,7 +39,7 @@ class TempoStretch
     qint64 ready() const;
 
   private:
-    std::unique_ptr<soundtouch::SoundTouch> m_touch;
+    std::unique_ptr<TempoEngine> m_touch;
     std::vector<float> m_through; // at tempo 1 the sound goes round SoundTouch
     double m_tempo = 1.0;
     int m_channels = 1;

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 
-#include <hunspell.hxx>
+#include <hunspell.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -15,6 +17,42 @@ namespace pruvel
 
 namespace
 {
+
+// Hunspell's C functions, loaded when the first dictionary is opened: teacher mode alone
+// checks spelling, and most runs never enter it. Linked, the library would be loaded at every
+// start, before the first paint.
+struct HunspellLibrary {
+    decltype(&::Hunspell_create) create = nullptr;
+    decltype(&::Hunspell_destroy) destroy = nullptr;
+    decltype(&::Hunspell_spell) spell = nullptr;
+    decltype(&::Hunspell_get_dic_encoding) dictionaryEncoding = nullptr;
+};
+
+HunspellLibrary *loadHunspell()
+{
+    // The library of the package this program was built against (libhunspell-1.7-0).
+    void *handle = ::dlopen("libhunspell-1.7.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    static HunspellLibrary library;
+    library.create = reinterpret_cast<decltype(library.create)>(::dlsym(handle, "Hunspell_create"));
+    library.destroy =
+        reinterpret_cast<decltype(library.destroy)>(::dlsym(handle, "Hunspell_destroy"));
+    library.spell = reinterpret_cast<decltype(library.spell)>(::dlsym(handle, "Hunspell_spell"));
+    library.dictionaryEncoding = reinterpret_cast<decltype(library.dictionaryEncoding)>(
+        ::dlsym(handle, "Hunspell_get_dic_encoding"));
+    // Kept loaded for the rest of the run: dictionaries may be opened again.
+    if (!library.create || !library.destroy || !library.spell || !library.dictionaryEncoding)
+        return nullptr;
+    return &library;
+}
+
+// Null when the library cannot be loaded: nothing is marked then, as with no dictionary.
+const HunspellLibrary *hunspellLibrary()
+{
+    static const HunspellLibrary *const library = loadHunspell();
+    return library;
+}
 
 // Hunspell gives up on longer words (its limit is in bytes); such a word is not Catalan.
 constexpr int kLongestWord = 100;
@@ -47,12 +85,16 @@ int dictionaryWordCount(const QString &path)
 class SpellChecker::Dictionary
 {
   public:
-    Dictionary(const QString &aff, const QString &dic)
-        : hunspell(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData())
+    Dictionary(const HunspellLibrary &library, Hunhandle *handle)
+        : m_library(library), m_hunspell(handle)
     {
     }
+    ~Dictionary() { m_library.destroy(m_hunspell); }
+    Dictionary(const Dictionary &) = delete;
+    Dictionary &operator=(const Dictionary &) = delete;
 
-    // Opens the dictionary, or nothing when its files or its encoding are unusable.
+    // Opens the dictionary, or nothing when its files, its encoding or Hunspell itself are
+    // unusable.
     static std::unique_ptr<Dictionary> open(const QString &base)
     {
         if (base.isEmpty())
@@ -64,11 +106,19 @@ class SpellChecker::Dictionary
         if (!QFileInfo(aff).isReadable() || !QFileInfo(aff).isFile() ||
             dictionaryWordCount(dic) <= 0)
             return nullptr;
-        auto d = std::make_unique<Dictionary>(aff, dic);
+        const HunspellLibrary *library = hunspellLibrary();
+        if (!library)
+            return nullptr;
+        Hunhandle *handle =
+            library->create(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+        if (!handle)
+            return nullptr;
+        auto d = std::make_unique<Dictionary>(*library, handle);
         // The words must reach Hunspell in the code page of the dictionary's SET line.
-        const QByteArray encoding = converterName(d->hunspell.get_dict_encoding());
-        d->encoder = QStringEncoder(encoding.constData());
-        if (!d->encoder.isValid())
+        const char *set = library->dictionaryEncoding(handle);
+        const QByteArray encoding = converterName(set ? std::string(set) : std::string());
+        d->m_encoder = QStringEncoder(encoding.constData());
+        if (!d->m_encoder.isValid())
             return nullptr;
         return d;
     }
@@ -80,17 +130,19 @@ class SpellChecker::Dictionary
         // The dictionary writes the apostrophe straight.
         QString normal = word.toString();
         normal.replace(QChar(0x2019), QLatin1Char('\'')).replace(QChar(0x02BC), QLatin1Char('\''));
-        encoder.resetState();
-        const QByteArray bytes = encoder.encode(normal);
-        // A character the dictionary's code page lacks cannot be in any of its words.
-        if (encoder.hasError())
+        m_encoder.resetState();
+        const QByteArray bytes = m_encoder.encode(normal);
+        // A character the dictionary's code page lacks cannot be in any of its words, nor can
+        // a NUL, which would end the word early for Hunspell.
+        if (m_encoder.hasError() || bytes.contains('\0'))
             return false;
-        return hunspell.spell(bytes.toStdString());
+        return m_library.spell(m_hunspell, bytes.constData()) != 0;
     }
 
   private:
-    Hunspell hunspell;
-    QStringEncoder encoder;
+    const HunspellLibrary &m_library;
+    Hunhandle *m_hunspell;
+    QStringEncoder m_encoder;
 };
 
 SpellChecker::SpellChecker() : m_base(catalanDictionary()) {}
