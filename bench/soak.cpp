@@ -81,10 +81,14 @@ class Soak
         tone.rate = 22050;
         for (int i = 0; i < tone.rate; ++i)
             tone.samples.push_back(0.3f * float(std::sin(2 * M_PI * 440 * i / tone.rate)));
-        QString error;
-        for (const QString &exercise : m_exercises)
-            for (int n = 1; n <= 3; n += 2)
-                pruvel::saveSound(pruvel::sentenceSoundPath(exercise, n), tone, error);
+        for (const QString &exercise : m_exercises) {
+            for (int n = 1; n <= 3; n += 2) {
+                const pruvel::Outcome saved =
+                    pruvel::saveSound(pruvel::sentenceSoundPath(exercise, n), tone);
+                if (!saved.ok())
+                    qFatal("%s", qPrintable(saved.reason()));
+            }
+        }
 
         w.CMDialog1.setChooser([this](const pruvel::FileDialog::Request &) {
             return std::optional<QString>(m_exercises[size_t(pick(3))]);
