@@ -204,6 +204,9 @@ class Form1 : public QWidget
     // is recorded, kept or deleted.
     void dropSelectedSentence();
     void prepareFileDialog();
+    // The blue arrow's save is told on the status line: the earlier file trashed, blanks at
+    // either end of a sentence.
+    void tellSaved(const ExerciseLines &lines, bool trashed);
     // What to ask before saving `lines` over `path`, whose sentences would be saved empty;
     // empty when nothing is lost.
     static QString emptiedQuestion(const QString &path, const ExerciseLines &lines);
