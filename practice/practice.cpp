@@ -99,9 +99,9 @@ QString Practice::soundPath(int n) const
 Listen Practice::listen(int n, bool slow)
 {
     Listen listen;
-    listen.path = soundPath(n);
-    if (listen.path.isEmpty())
+    if (!mayListen(n))
         return listen;
+    listen.path = soundPath(n);
     listen.play = true;
     listen.tempo = slow ? kSlowTempo : 1.0;
     ++m_state.ajudes;

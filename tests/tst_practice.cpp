@@ -197,6 +197,10 @@ class TestPractice : public QObject
         QTest::newRow("sentence 8") << kPath << 8 << false << true << "/aula/ocells81.wav" << 1.0;
         QTest::newRow("slowly") << kPath << 10 << true << true << "/aula/ocells10.wav" << 0.7;
         QTest::newRow("no exercise yet") << QString() << 1 << false << false << QString() << 1.0;
+        // Too short a name forms no sound name; nor does a number outside 1..10.
+        QTest::newRow("name too short") << "abc" << 1 << false << false << QString() << 1.0;
+        QTest::newRow("sentence 0") << kPath << 0 << false << false << QString() << 1.0;
+        QTest::newRow("sentence 11") << kPath << 11 << true << false << QString() << 1.0;
     }
     void listens()
     {
@@ -207,12 +211,16 @@ class TestPractice : public QObject
         Practice p;
         if (!exercise.isEmpty())
             p.open(exercise, lines());
+        // The window asks first (a take may have to be settled) and listens only then.
+        QCOMPARE(p.mayListen(n), play);
         const Listen listen = p.listen(n, slow);
         QCOMPARE(listen.play, play);
         QTEST(listen.path, "path");
         QTEST(listen.tempo, "tempo");
         QCOMPARE(p.state().fitxerwav, listen.path);
         QCOMPARE(p.state().ajudes, play ? 1 : 0);
+        if (n < 1 || n > kSentences)
+            return;
         QCOMPARE(p.helps(n).listens, play && !slow ? 1 : 0);
         QCOMPARE(p.helps(n).slowListens, play && slow ? 1 : 0);
     }
