@@ -139,6 +139,9 @@ class Practice
     static QString helpText(int n, const SentenceHelps &helps);
 
   private:
+    // The sentences the exercise holds, in order: the rows shown, the report's lines.
+    QList<int> sentencesPresent() const;
+
     ExerciseState m_state;
     std::array<SentenceHelps, kSentences> m_helps{};
     std::array<bool, kSentences> m_marked{};
