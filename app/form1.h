@@ -74,9 +74,10 @@ class TeacherMarks;
 //   form1_student.cpp  Form_Load, Command1_Click, Picture4_Click, carga, Text_Change,
 //                      Text_MouseDown/Up, Text_KeyDown/Up (held keys, peeks), wav_Click,
 //                      listen, Timer1_Timer, mensaje, the help report
-//   form1_teacher.cpp  codi_Change, Command2_Click, guarda, Command3_Click, Command4_Click,
-//                      Label4_Click, closeEvent, the unkept-take question, showing the
-//                      recording controls; each tells the studio what it kept or deleted
+//   form1_teacher.cpp  codi_Change, Command2_Click, guarda (each step as the practice core's
+//                      SaveChain says), Command3_Click, Command4_Click, Label4_Click,
+//                      closeEvent, the unkept-take question, showing the recording
+//                      controls; each tells the studio what it kept or deleted
 //   studio.cpp         the teacher's studio that Form1 owns (m_studio): the status line
 //                      (recordingStatus), the listen buttons' marks, the recording's events,
 //                      the exercise's folder watched, levelling a kept take, discarding one
