@@ -206,6 +206,8 @@ class Form1 : public QWidget
     // "oK": the held recording into the selected sentence's file. True when nothing is left
     // unkept.
     bool keepTake();
+    // Inside the private copy of an opened package.
+    bool isInPackageCopy(const QString &path) const;
     // Asks before a file that no trash takes is deleted or replaced for good. True to go on.
     bool deleteForGood();
     // Once another exercise is current, its sentences must be selected anew before anything
@@ -223,7 +225,7 @@ class Form1 : public QWidget
     // saving to a path of either kind. Both show the package's name in the title bar.
     QString exerciseToOpen(const QString &before, bool chosen);
     QString saveExerciseTo(const QString &path, const ExerciseLines &lines, QString *reason,
-                           bool *trashed);
+                           bool *trashed, EarlierVersion earlier);
     void showPackageName();
 
     // The class's results: the grade strip's note and the teacher's two buttons.

@@ -36,9 +36,9 @@ QString Form1::exerciseToOpen(const QString &before, bool chosen)
 }
 
 QString Form1::saveExerciseTo(const QString &path, const ExerciseLines &lines, QString *reason,
-                              bool *trashed)
+                              bool *trashed, EarlierVersion earlier)
 {
-    const PackageWorkspace::Result saved = m_packages.save(path, lines, state().fitxer);
+    const PackageWorkspace::Result saved = m_packages.save(path, lines, state().fitxer, earlier);
     *reason = saved.reason;
     *trashed = saved.trashed;
     showPackageName();

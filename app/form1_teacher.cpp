@@ -4,6 +4,7 @@
 
 #include "exercisefile.h"
 #include "fileerror.h"
+#include "keeptake.h"
 #include "mmcontrol.h"
 #include "package.h"
 #include "regularfile.h"
@@ -16,7 +17,9 @@
 #include "widgets.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 
 namespace pruvel
 {
@@ -100,8 +103,15 @@ void Form1::guarda()
                 chain.done(deleteForGood());
                 break;
             case SaveStep::Write:
-                savedAs = saveExerciseTo(path, lines, &reason, &trashed);
-                chain.done(!savedAs.isEmpty());
+                savedAs = saveExerciseTo(path, lines, &reason, &trashed,
+                                         chain.replacesForGood() ? EarlierVersion::Replace
+                                                                 : EarlierVersion::MoveToTrash);
+                // The trash looked fit but refused the earlier file when it came to it: the
+                // save replaced nothing, and asks as where no trash is to be had.
+                if (savedAs.isEmpty() && reason == trashRefusedReason())
+                    chain.trashRefused();
+                else
+                    chain.done(!savedAs.isEmpty());
                 break;
             case SaveStep::DropSelectedSentence:
                 dropSelectedSentence();
@@ -159,6 +169,10 @@ void Form1::Command4_Click()
 
 bool Form1::keepTake()
 {
+    WaveAudioDevice *device = MMControl1->device();
+    // "oK" again while the take is being saved does nothing.
+    if (device->saving())
+        return false;
     const QString target = MMControl1->fileName();
     // No sentence selected since the exercise changed: nothing to keep.
     if (target.isEmpty())
@@ -176,26 +190,56 @@ bool Form1::keepTake()
         return false;
     }
     // The recording that a new take replaces goes to the trash, and comes back if the take
-    // cannot be kept.
-    const bool take = MMControl1->device()->hasUnsavedTake();
-    const QString trashed = take ? moveToTrash(target) : QString();
-    if (take && trashed.isEmpty() && mayBeReplaced(target) && !deleteForGood())
+    // cannot be kept. In an opened package's private copy it is simply replaced: that copy is
+    // scratch, and the package on disk keeps it until the package is saved.
+    const bool take = device->hasUnsavedTake();
+    const bool scratch = isInPackageCopy(target);
+    const QString trashed = take && !scratch ? moveToTrash(target) : QString();
+    if (take && !scratch && trashed.isEmpty() && mayBeReplaced(target) && !deleteForGood())
         return false;
-    if (!MMControl1->setCommand("Save")) {
+    const auto failed = [&](const QString &reason) {
         if (!trashed.isEmpty())
             takeBackFromTrash(trashed, target);
-        const QString reason = MMControl1->errorString();
         m_studio->tell(RecordingFacts::Event::KeepFailed, reason);
         showMessage(recordingNotSavedMessage(target, reason));
         return false;
+    };
+    if (!take)
+        return MMControl1->setCommand("Save") || failed(MMControl1->errorString());
+    // Trimmed, levelled and written off the window's thread; the window stays live meanwhile
+    // (the status says "desant…", and the device takes no new recording).
+    if (!device->saveLevelled())
+        return failed(device->errorString());
+    KeptTake kept;
+    if (device->saving()) {
+        QEventLoop wait;
+        connect(device, &WaveAudioDevice::takeSaved, &wait,
+                [&kept, &wait](const QString &, const KeptTake &result) {
+                    kept = result;
+                    wait.quit();
+                });
+        wait.exec();
+        // The loop was ended from outside (the program is quitting): the save still ends here.
+        device->finishSaving();
+    } else {
+        // Nothing was left to level (the take had no sound at all): kept as it was.
+        kept.kept = true;
+        kept.plan.silent = true;
     }
-    if (take) {
-        double seconds = -1;
-        const RecordingFacts::Event kept = m_studio->levelKeptTake(target, &seconds);
-        m_studio->markRecordings();
-        m_studio->tell(kept, {}, seconds);
-    }
+    if (!kept.kept)
+        return failed(kept.reason);
+    m_studio->markRecordings();
+    m_studio->tell(kept.plan.silent ? RecordingFacts::Event::KeptSilent
+                                    : RecordingFacts::Event::Kept,
+                   {}, kept.rate > 0 ? double(kept.frames) / kept.rate : -1.0);
     return true;
+}
+
+bool Form1::isInPackageCopy(const QString &path) const
+{
+    const QString copy = m_packages.runFolder();
+    return !copy.isEmpty() &&
+           QFileInfo(path).absoluteFilePath().startsWith(copy + QLatin1Char('/'));
 }
 
 bool Form1::settleUnkeptTake()
@@ -243,6 +287,12 @@ void Form1::Command3_Click()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    // A take being kept is written in a moment: the window waits for it, and the status says
+    // "desant…" meanwhile.
+    if (MMControl1->device()->saving()) {
+        event->ignore();
+        return;
+    }
     const QString question =
         closeQuestion(m_practice.hasUnsavedEdits(), MMControl1->device()->hasUnsavedTake(),
                       m_packages.hasUnsavedRecordings());

@@ -8,7 +8,6 @@
 #include "practice.h"
 #include "soundfile.h"
 #include "soundname.h"
-#include "takelevel.h"
 #include "trash.h"
 
 #include <QAbstractButton>
@@ -127,6 +126,7 @@ Studio::Studio(QWidget *window, MMControl *control,
         updateStatus();
     });
     connect(device, &WaveAudioDevice::soundChanged, this, &Studio::updateStatus);
+    connect(device, &WaveAudioDevice::savingChanged, this, &Studio::updateStatus);
 
     // Record is off until a listen button opens a sentence's sound; pressing it says so.
     if (auto *record = m_control->findChild<QAbstractButton *>("recordButton"))
@@ -244,6 +244,7 @@ void Studio::updateStatus()
     f.fileExists = m_statusFileExists;
     f.device = deviceFact(device.state());
     f.unkeptTake = device.hasUnsavedTake();
+    f.saving = device.saving();
     f.syntheticTake = holdsSyntheticTake();
     if (device.isOpen())
         f.seconds = heldSeconds(device);
@@ -301,26 +302,6 @@ void Studio::setSyntheticTake(const QString &takePath)
 {
     m_syntheticTake = takePath;
     updateStatus();
-}
-
-RecordingFacts::Event Studio::levelKeptTake(const QString &path, double *seconds)
-{
-    Sound take;
-    QString error;
-    if (loadSound(path, take, error) != LoadResult::Loaded || take.channels != 1)
-        return RecordingFacts::Event::Kept;
-    const TakePlan plan = planTake(take.samples.data(), take.frames(), take.rate);
-    *seconds = double(take.frames()) / take.rate;
-    if (plan.silent)
-        return RecordingFacts::Event::KeptSilent;
-    applyTakePlan(take.samples, plan);
-    // Should the levelled take not fit where the take did, the take stays as recorded.
-    if (saveSound(path, take, error))
-        *seconds = double(take.frames()) / take.rate;
-    // The device plays what is in the file now.
-    m_control->setCommand("close");
-    m_control->setCommand("Open");
-    return RecordingFacts::Event::Kept;
 }
 
 RecordingFacts::Event Studio::discardRecording(const QString &path,

@@ -51,8 +51,6 @@ class Studio : public QObject
     void setSyntheticTake(const QString &takePath);
     // The unkept take held is the synthetic voice's.
     bool holdsSyntheticTake() const;
-    // Trims and levels the take just kept in `path` and reopens it; the event to tell.
-    RecordingFacts::Event levelKeptTake(const QString &path, double *seconds);
     // Moves a sentence's recording to the trash, or deletes it where there is none and
     // `deleteForGood` says so.
     RecordingFacts::Event discardRecording(const QString &path,

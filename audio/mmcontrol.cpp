@@ -182,6 +182,7 @@ MMControl::MMControl(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
 
     connect(m_device, &WaveAudioDevice::stateChanged, this, &MMControl::updateButtons);
     connect(m_device, &WaveAudioDevice::soundChanged, this, &MMControl::updateButtons);
+    connect(m_device, &WaveAudioDevice::savingChanged, this, &MMControl::updateButtons);
     updateButtons();
 }
 
@@ -266,7 +267,7 @@ void MMControl::updateButtons()
         movable,                                                            // back
         movable,                                                            // step
         s == State::Playing || s == State::Recording || s == State::Paused, // stop
-        idle,                                                               // record
+        idle && !m_device->saving(),                                        // record
         open && !m_device->hasUnsavedTake(),                                // eject
     };
     for (size_t i = 0; i < m_buttons.size(); ++i)

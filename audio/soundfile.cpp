@@ -366,6 +366,7 @@ bool TakeWriter::openAt(const QString &folder, QString &error)
     m_fd = fd;
     m_file = file;
     m_path = QFile::decodeName(name);
+    m_levels.reset(m_rate);
 
     // The note is locked before it names the take, and stays locked while the take lives: a
     // lock, unlike a process id, means the same on every machine that shares the folder.
@@ -384,15 +385,23 @@ bool TakeWriter::openAt(const QString &folder, QString &error)
     return true;
 }
 
-void TakeWriter::forget()
+namespace
+{
+void dropNote(QString &note, int &fd)
 {
     // Removed before its lock goes, so that no other program finds it unlocked.
-    if (!m_note.isEmpty())
-        ::unlink(encoded(m_note).constData());
-    if (m_noteFd >= 0)
-        ::close(m_noteFd);
-    m_noteFd = -1;
-    m_note.clear();
+    if (!note.isEmpty())
+        ::unlink(encoded(note).constData());
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    note.clear();
+}
+} // namespace
+
+void TakeWriter::forget()
+{
+    dropNote(m_note, m_noteFd);
 }
 
 bool TakeWriter::write(const float *frames, qint64 count, int channels, QString *reason)
@@ -404,11 +413,17 @@ bool TakeWriter::write(const float *frames, qint64 count, int channels, QString 
             sum += frames[f * channels + c];
         m_mono[size_t(f)] = clean(sum / float(std::max(1, channels)));
     }
+    if (!m_failure.isEmpty()) {
+        if (reason)
+            *reason = m_failure;
+        return false;
+    }
     m_writeErrno = 0;
     if (put(m_mono.data(), count) || (moveToCache() && put(m_mono.data(), count)))
         return true;
+    m_failure = fileErrorReason(m_writeErrno != 0 ? m_writeErrno : EIO);
     if (reason)
-        *reason = fileErrorReason(m_writeErrno != 0 ? m_writeErrno : EIO);
+        *reason = m_failure;
     return false;
 }
 
@@ -422,8 +437,9 @@ bool TakeWriter::put(const float *mono, qint64 count)
         return false;
     }
     m_frames += count;
+    m_levels.add(mono, count);
     m_sinceSync += count;
-    if (m_sinceSync >= m_rate) {
+    if (m_flushEachSecond && m_sinceSync >= m_rate) {
         // Off the window's thread: on a slow disk a flush can take far longer than a frame.
         m_sinceSync = 0;
         const int copy = ::dup(m_fd);
@@ -438,18 +454,24 @@ bool TakeWriter::put(const float *mono, qint64 count)
 }
 
 // The disk of the target's folder is full: what is written so far goes on in the cache
-// folder. Frames the full disk did not take are lost; the count follows the file.
+// folder. Frames the full disk did not take are lost; the count follows the file. Where the
+// cache takes nothing either, the take stays where it was, whole up to the refused block.
 bool TakeWriter::moveToCache()
 {
     const QString full = m_path;
-    if (m_fd < 0 || QFileInfo(full).absolutePath() == cacheFolder())
+    if (m_fd < 0 || !m_file || QFileInfo(full).absolutePath() == cacheFolder())
         return false;
     sf_close(m_file);
     m_file = nullptr;
-    ::close(m_fd);
+    const int fullFd = m_fd;
+    QString fullNote = m_note;
+    int fullNoteFd = m_noteFd;
+    const qint64 fullFrames = m_frames;
+    const TakeLevels fullLevels = m_levels;
     m_fd = -1;
     m_path.clear();
-    forget();
+    m_note.clear();
+    m_noteFd = -1;
     m_frames = 0;
     QString error;
     std::unique_ptr<SoundReader> reader;
@@ -459,17 +481,47 @@ bool TakeWriter::moveToCache()
         ok = copyBlocks(*reader, std::numeric_limits<qint64>::max(),
                         [this](const float *frames, qint64 count) { return put(frames, count); });
     reader.reset();
-    ::unlink(encoded(full).constData());
-    return ok;
+    if (ok) {
+        ::unlink(encoded(full).constData());
+        ::close(fullFd);
+        dropNote(fullNote, fullNoteFd);
+        return true;
+    }
+    if (m_file)
+        sf_close(m_file);
+    m_file = nullptr;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(encoded(m_path).constData());
+    }
+    forget();
+    m_fd = fullFd;
+    m_path = full;
+    m_note = fullNote;
+    m_noteFd = fullNoteFd;
+    m_frames = fullFrames;
+    m_levels = fullLevels;
+    return false;
 }
 
-bool TakeWriter::finish()
+bool TakeWriter::finish(QString *reason)
 {
-    if (!m_file)
-        return m_fd >= 0;
-    const bool closed = sf_close(m_file) == 0;
-    m_file = nullptr;
-    return closed && syncFile(m_fd);
+    int error = EIO;
+    bool done = m_fd >= 0;
+    if (m_file) {
+        errno = 0;
+        done = sf_close(m_file) == 0;
+        if (!done && errno != 0)
+            error = errno;
+        m_file = nullptr;
+        if (done && !syncFile(m_fd)) {
+            error = errno;
+            done = false;
+        }
+    }
+    if (!done && reason)
+        *reason = fileErrorReason(error);
+    return done;
 }
 
 namespace
@@ -501,10 +553,12 @@ int copyInto(int from, int to)
 
 bool TakeWriter::keepAs(const QString &target, QString &reason)
 {
-    if (!finish()) {
-        reason = fileErrorReason(errno);
+    if (!m_failure.isEmpty()) {
+        reason = m_failure;
         return false;
     }
+    if (!finish(&reason))
+        return false;
     const QByteArray to = encoded(target);
     const QString folder = QFileInfo(target).absolutePath();
     if (::rename(encoded(m_path).constData(), to.constData()) == 0) {

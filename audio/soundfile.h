@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sound.h"
+#include "takelevel.h"
 
 #include <QString>
 
@@ -106,9 +107,18 @@ class TakeWriter
     // Frames of `channels` interleaved floats, mixed down to mono. A disk that fills up moves
     // the take to the cache folder and goes on there; false only when that fails too, with
     // *reason (when given) saying why in Catalan, from the failing write's own error.
+    // A failed write ends the take's writing: later ones fail too, for a take with a gap in it
+    // must never be kept.
     bool write(const float *frames, qint64 count, int channels, QString *reason = nullptr);
-    // Writes the final header and flushes; writing ends.
-    bool finish();
+    // Why a write failed, in Catalan; empty while every block was written.
+    QString writeFailure() const { return m_failure; }
+    // Writes the final header and flushes; writing ends. On failure *reason (when given) says
+    // why, from the failing call's own error.
+    bool finish(QString *reason = nullptr);
+    // The level of every 10 ms written so far, for trimming the take without reading it again.
+    const TakeLevels &levels() const { return m_levels; }
+    // A file written in one go (not a recording) needs no flush every second: finish() flushes.
+    void setFlushedAtFinish() { m_flushEachSecond = false; }
     // Replaces target with the finished take: a rename where possible, else a copy through a
     // temporary file beside it, else (the folder cannot be written but the file can) a write
     // in place. On failure the take is still held and reason says why, in Catalan.
@@ -137,6 +147,9 @@ class TakeWriter
     qint64 m_sinceSync = 0;
     // errno of the write that failed, kept for the reason.
     int m_writeErrno = 0;
+    QString m_failure;
+    bool m_flushEachSecond = true;
+    TakeLevels m_levels;
     std::vector<float> m_mono;
 };
 

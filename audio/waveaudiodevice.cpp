@@ -5,11 +5,14 @@
 #include "sounddecoder.h"
 
 #include <QMetaObject>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <limits>
+
+#include <sys/resource.h>
 
 namespace pruvel
 {
@@ -21,6 +24,8 @@ constexpr qint64 kBlock = kBlockFrames;
 constexpr qint64 kDecodeSamples = 1 << 18;
 // How soon the window looks again for a block the decoder has not finished.
 constexpr int kDecodeRetryMs = 2;
+// The saving worker's nice value: long work that nobody watches.
+constexpr int kWorkerNice = 10;
 } // namespace
 
 WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
@@ -46,8 +51,22 @@ void WaveAudioDevice::prepare()
         m_in->prepare();
 }
 
+// A save in a worker thread: what it needs, copied when it starts, and what came of it.
+struct WaveAudioDevice::SaveJob {
+    std::shared_ptr<TakeWriter> take;
+    QString takePath;
+    TakeLevels levels;
+    QString target;
+    bool inCache = false;
+    KeptTake result;
+    std::unique_ptr<QThread> thread;
+};
+
 WaveAudioDevice::~WaveAudioDevice()
 {
+    // A save under way is let finish: a kept file is never left half written.
+    if (m_saving)
+        m_saving->thread->wait();
     // The streams go first, so that no wake-up can come from them once the device is gone.
     m_out.reset();
     m_in.reset();
@@ -379,6 +398,8 @@ bool WaveAudioDevice::stepBy(qint64 milliseconds)
 
 bool WaveAudioDevice::record()
 {
+    if (m_saving)
+        return fail(QStringLiteral("Saving"));
     switch (m_state) {
     case State::Closed:
         return fail(QStringLiteral("Nothing is open"));
@@ -461,6 +482,8 @@ void WaveAudioDevice::finishRecording()
 
 bool WaveAudioDevice::save()
 {
+    if (m_saving)
+        return fail(QStringLiteral("Saving"));
     if (m_state == State::Recording)
         finishRecording();
     // Checked before anything else: a take that vanished holds nothing, and must never pass
@@ -498,6 +521,80 @@ bool WaveAudioDevice::save()
     return true;
 }
 
+bool WaveAudioDevice::saveLevelled()
+{
+    if (m_saving)
+        return fail(QStringLiteral("Saving"));
+    if (m_state == State::Recording)
+        finishRecording();
+    if (!m_take || !m_take->intact() || m_take->frames() == 0)
+        return save();
+    // A take with a gap where the disk refused a block is never kept.
+    if (!m_take->writeFailure().isEmpty())
+        return fail(m_take->writeFailure());
+    auto job = std::make_shared<SaveJob>();
+    job->take = m_take;
+    job->takePath = m_take->path();
+    job->levels = m_take->levels();
+    job->target = m_fileName;
+    job->inCache = m_takesInCache;
+    // Only values cross to the worker; the take's file is read there by its name.
+    SaveJob *work = job.get();
+    // Finishing flushes the take to disk, which can take long: in the worker too. The window
+    // leaves the take alone until the save ends.
+    job->thread.reset(QThread::create([work] {
+        // Behind the window's thread for the processor (on Linux the nice value is the calling
+        // thread's own): on a busy machine it is the window that must not wait.
+        ::setpriority(PRIO_PROCESS, 0, kWorkerNice);
+        if (work->take->finish(&work->result.reason))
+            work->result = keepLevelled(work->takePath, work->levels, work->target, work->inCache);
+    }));
+    // Weakly: the job owns the thread, and the device owns the job.
+    connect(job->thread.get(), &QThread::finished, this,
+            [this, weak = std::weak_ptr<SaveJob>(job)] {
+                if (const std::shared_ptr<SaveJob> done = weak.lock())
+                    savedLevelled(done);
+            });
+    m_saving = job;
+    job->thread->start();
+    emit savingChanged(true);
+    return true;
+}
+
+void WaveAudioDevice::finishSaving()
+{
+    if (const std::shared_ptr<SaveJob> job = m_saving)
+        savedLevelled(job);
+}
+
+void WaveAudioDevice::savedLevelled(const std::shared_ptr<SaveJob> &job)
+{
+    job->thread->wait();
+    m_saving.reset();
+    emit savingChanged(false);
+    const KeptTake &result = job->result;
+    if (result.kept && m_take == job->take) {
+        // The kept file is what the device holds from now on.
+        if (m_state == State::Playing)
+            m_out->stop();
+        m_take.reset();
+        std::unique_ptr<SoundReader> reader;
+        QString error;
+        SoundReader::open(job->target, reader, error);
+        setSound(std::move(reader));
+        m_fileName = job->target;
+        m_openedPath = job->target;
+        setState(State::Stopped);
+        emit soundChanged();
+    }
+    if (!result.kept)
+        m_error = result.reason;
+    // Removing a long take's file can take a while: the last hold on it goes off the window's
+    // thread.
+    QThreadPool::globalInstance()->start([take = std::move(job->take)] {});
+    emit takeSaved(job->target, result);
+}
+
 void WaveAudioDevice::pump()
 {
     if (m_state == State::Playing) {
@@ -525,6 +622,8 @@ void WaveAudioDevice::pump()
 
 bool WaveAudioDevice::takeSound(const QString &path)
 {
+    if (m_saving)
+        return fail(QStringLiteral("Saving"));
     if (m_state == State::Recording)
         return fail(QStringLiteral("Recording"));
     if (m_fileName.isEmpty())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "keeptake.h"
 #include "soundfile.h"
 #include "soundio.h"
 #include "tempostretch.h"
@@ -88,6 +89,15 @@ class WaveAudioDevice : public QObject
     bool stop();
     bool record();
     bool save();
+    // Save for a recorded take: trimmed and levelled on the way (see keepLevelled) in a worker
+    // thread. Returns at once; takeSaved() tells the end. Meanwhile saving() holds: the held
+    // take still plays, but a new recording and another save are refused. Without a take to
+    // keep it is save(), and no takeSaved() follows.
+    bool saveLevelled();
+    bool saving() const { return m_saving != nullptr; }
+    // Waits for a save under way to end and tells it (takeSaved()) at once: for a caller whose
+    // event loop was ended before it could hear of it.
+    void finishSaving();
     bool seek(qint64 frame);
     bool stepBy(qint64 milliseconds);
     // Makes the sound in `path` (a synthetic voice's, say) an unkept take for the file name,
@@ -108,6 +118,11 @@ class WaveAudioDevice : public QObject
     void stateChanged(pruvel::WaveAudioDevice::State state);
     // The held sound was replaced or grew.
     void soundChanged();
+    // A saveLevelled() ended, kept as `target` or not (with the reason in `result`). A take
+    // kept while still held is then played from its target.
+    void takeSaved(const QString &target, const pruvel::KeptTake &result);
+    // saving() began or ended.
+    void savingChanged(bool saving);
 
   private:
     bool fail(const QString &why);
@@ -124,6 +139,8 @@ class WaveAudioDevice : public QObject
     bool drainInput();
     void finishRecording();
     void setSound(std::unique_ptr<SoundSource> reader);
+    struct SaveJob;
+    void savedLevelled(const std::shared_ptr<SaveJob> &job);
 
     std::unique_ptr<SoundOut> m_out;
     std::unique_ptr<SoundIn> m_in;
@@ -133,7 +150,9 @@ class WaveAudioDevice : public QObject
     State m_state = State::Closed;
     SoundDecoder *m_decoder = nullptr;
     std::unique_ptr<SoundSource> m_reader;
-    std::unique_ptr<TakeWriter> m_take;
+    // Shared with a save in progress, which needs the take's file until it ends.
+    std::shared_ptr<TakeWriter> m_take;
+    std::shared_ptr<SaveJob> m_saving;
     qint64 m_length = 0;
     // Until the end of a file of unknown length is reached.
     bool m_lengthKnown = true;

@@ -164,6 +164,11 @@ if [[ -n $sound ]]; then
     pair_row "longest loop stall (ms, 16)" event_loop_stall "" ratio 1
     pair_row "loop stall, 8-ch Vorbis (ms)" event_loop_stall_vorbis "" ratio 1
     pair_row "engine peak MiB vs paplay" memory_play "" ratio 1.5
+    pair_row "oK 10 min: loop stall (ms, 16)" keep_stall "" ratio 1
+    pair_row "oK 10 min: MiB added vs paplay" keep_memory "" ratio 1.5
+    p=$(sound_pair keep_stall_idle)
+    printf "%-30s %10.3f%-2s %10.3f%-2s %9.3f %8s  %s\n" "oK stall vs idle window (ms)" \
+        "${p%% *}" "" "${p##* }" "" "$(awk -v a="${p%% *}" -v b="${p##* }" 'BEGIN{print (b > 0 ? a / b : 0)}')" "-" "reported"
     p=$(sound_pair memory_whole)
     printf "%-30s %10.3f%-2s %10.3f%-2s %9.3f %8s  %s\n" "whole process MiB vs paplay" \
         "${p%% *}" "" "${p##* }" "" "$(awk -v a="${p%% *}" -v b="${p##* }" 'BEGIN{print a / b}')" "-" "reported"

@@ -14,6 +14,10 @@
 //   listen ROUNDS LONG SHORT   listen click on the real window to sound on the sink's monitor,
 //                              for a long and a short sentence, and the longest the window's
 //                              event loop went without running a 1 ms heartbeat timer
+//   keep PATH                  the teacher records PATH (a microphone that hears the file as
+//                              fast as it is read) in the real window and clicks "oK": the
+//                              longest stall of the window's event loop while it is kept (and
+//                              idle for 3 s before), and the peak memory the keeping adds
 #include "form1.h"
 #include "mmcontrol.h"
 #include "monitor.h"
@@ -22,10 +26,12 @@
 #include "windowbench.h"
 
 #include "exercisefile.h"
+#include "soundfile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +45,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using bench::Clock;
 
@@ -318,6 +325,104 @@ int listen(int rounds, const QString &longFile, const QString &shortFile)
     return longMs.size() == size_t(rounds) && shortMs.size() == size_t(rounds) ? 0 : 1;
 }
 
+// A microphone that hears a sound file, as fast as it is read.
+class FileIn : public pruvel::SoundIn
+{
+  public:
+    explicit FileIn(const QString &path) : m_path(path) {}
+    bool start(int, int) override
+    {
+        QString error;
+        return pruvel::SoundReader::open(m_path, m_reader, error) == pruvel::LoadResult::Loaded;
+    }
+    int rate() const override { return m_reader ? m_reader->rate() : kRate; }
+    int channels() const override { return m_reader ? m_reader->channels() : 1; }
+    qint64 read(float *frames, qint64 maxFrames) override
+    {
+        return m_reader ? m_reader->read(frames, maxFrames) : 0;
+    }
+    void stop() override { m_reader.reset(); }
+
+  private:
+    QString m_path;
+    std::unique_ptr<pruvel::SoundReader> m_reader;
+};
+
+long long ownHwmKiB()
+{
+    return processHwmKiB(::getpid());
+}
+
+int keep(const QString &take)
+{
+    QTemporaryDir dir;
+    const QString exercise = dir.filePath(QStringLiteral("presa.pvl"));
+    pruvel::ExerciseLines lines{QStringLiteral("Presa")};
+    lines[1] = QStringLiteral("Llarga.");
+    if (!pruvel::writeExercise(exercise, lines))
+        return 1;
+    pruvel::Form1 w(nullptr, std::make_unique<FileIn>(take));
+    w.CMDialog1.setChooser([&](const pruvel::FileDialog::Request &) { return exercise; });
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return 1;
+    w.Command1->click();
+    w.codi->setText(QStringLiteral("tutor"));
+    QTest::mouseClick(w.wavButtons[0], Qt::LeftButton);
+    pruvel::WaveAudioDevice *device = w.MMControl1->device();
+    w.MMControl1->setCommand(QStringLiteral("stop"));
+    if (!w.MMControl1->setCommand(QStringLiteral("record")))
+        return 1;
+    // The whole file is taken in as the stream's wake-ups would take it.
+    while (device->state() == pruvel::WaveAudioDevice::State::Recording) {
+        const qint64 before = device->length();
+        device->pump();
+        if (device->length() == before)
+            w.MMControl1->setCommand(QStringLiteral("stop"));
+    }
+    const double seconds = double(device->length()) / device->rate();
+    wait(300);
+
+    // The peak is counted from here: writing "5" to clear_refs sets it to what is resident now.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return 1;
+    clear.close();
+    const long long before = ownHwmKiB();
+    QElapsedTimer beat;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longest = std::max(longest, beat.nsecsElapsed());
+        beat.restart();
+    });
+    // The same window idle for a while first: what the machine's own load stalls it by.
+    beat.start();
+    heartbeat.start();
+    wait(3000);
+    heartbeat.stop();
+    const qint64 idle = longest;
+    longest = 0;
+    beat.start();
+    heartbeat.start();
+    const auto t0 = Clock::now();
+    // The click returns once the take is kept; the heartbeat runs in the loop that waits.
+    QTest::mouseClick(w.Command4, Qt::LeftButton);
+    const double keptMs = msSince(t0, Clock::now());
+    // The stall that the click's own handler makes before its loop starts counts too.
+    longest = std::max(longest, beat.nsecsElapsed());
+    heartbeat.stop();
+    const long long after = ownHwmKiB();
+    const bool kept = !device->hasUnsavedTake() && QFileInfo::exists(dir.filePath("presa1.wav"));
+    std::printf("take_s=%.1f keep_ms=%.1f max_block_ms=%.2f idle_block_ms=%.2f grown_kib=%lld "
+                "kept=%d\n",
+                seconds, keptMs, double(longest) / 1e6, double(idle) / 1e6, after - before,
+                int(kept));
+    return kept ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -339,6 +444,8 @@ int main(int argc, char *argv[])
         return recordLatency(args[2].toInt());
     if (mode == "listen" && argc > 4)
         return listen(args[2].toInt(), args[3], args[4]);
+    if (mode == "keep" && argc > 2)
+        return keep(args[2]);
     std::fprintf(stderr, "usage: see the top of bench/sound.cpp\n");
     return 2;
 }

@@ -6,8 +6,10 @@
 # 10-minute file against paplay's, record click to first captured frame against a capture
 # stream of the bench's own, and listen click to sound for a 10-minute and a 1-second
 # sentence through the real window, with the longest stall of its event loop, for a WAV and
-# for an 8-channel 192 kHz Ogg Vorbis sentence. The playing CPU includes the decoder
-# process's; its peak memory is printed apart.
+# for an 8-channel 192 kHz Ogg Vorbis sentence; and "oK" on a 10-minute take in the real
+# window: the longest stall of its event loop (against the goal and against the same window
+# idle) and the peak memory it adds against paplay's on that file. The playing CPU includes
+# the decoder process's; its peak memory is printed apart.
 # Usage: bench/sound.sh; builds into $PRUVEL_BUILD_DIR (default build). Each CPU span is
 # PRUVEL_BENCH_SOUND_SECONDS (default 20); latencies take PRUVEL_BENCH_SOUND_ROUNDS (15).
 # Prints one "figure ours anchor" line per figure for bench/run.sh.
@@ -39,6 +41,13 @@ echo "memory_play $(awk -v k="$grown" 'BEGIN{printf "%.2f", k / 1024}') $(awk -v
 echo "memory_decoder $(awk -v k="$(field decoder_hwm_kib "$ours")" 'BEGIN{printf "%.2f", k / 1024}') $(awk -v k="$(field hwm_kib "$theirs")" 'BEGIN{printf "%.2f", k / 1024}')"
 echo "cpu_play_decoder $(pct "$(field decoder_cpu_us "$ours")" "$(field wall_us "$ours")") $(pct "$(field window_cpu_us "$ours")" "$(field wall_us "$ours")")"
 echo "memory_whole $(awk -v k="$(field hwm_kib "$ours")" 'BEGIN{printf "%.2f", k / 1024}') $(awk -v k="$(field hwm_kib "$theirs")" 'BEGIN{printf "%.2f", k / 1024}')"
+
+# "oK" on a 10-minute take of the same file, against paplay's peak for that file.
+out=$("$bin" keep "$tmp/long.wav")
+echo "keep_stall $(field max_block_ms "$out") 16"
+echo "keep_stall_idle $(field max_block_ms "$out") $(field idle_block_ms "$out")"
+echo "keep_memory $(awk -v k="$(field grown_kib "$out")" 'BEGIN{printf "%.2f", k / 1024}') $(awk -v k="$(field hwm_kib "$theirs")" 'BEGIN{printf "%.2f", k / 1024}')"
+echo "keep_time $(field keep_ms "$out") $(field take_s "$out")"
 
 ours=$("$bin" record "$seconds")
 theirs=$("$bin" spawn "$seconds" parec --file-format=wav --rate=44100 --channels=1 "$tmp/parec.wav")

@@ -132,6 +132,9 @@ QString firstLine(const QString &text)
 namespace
 {
 
+// Not an errno: the trash refused the earlier file (trashRefusedReason()).
+constexpr int kTrashRefused = -1;
+
 // The errno of the call that failed; a failure Qt found by itself leaves none.
 int failureErrno()
 {
@@ -154,6 +157,13 @@ bool finish(QSaveFile &file, const QByteArray &bytes, EarlierVersion earlier, in
     }
     const QString inTrash =
         earlier == EarlierVersion::MoveToTrash ? moveToTrash(file.fileName()) : QString();
+    // The trash was to keep the earlier file: where it refuses it, that file stays.
+    if (earlier == EarlierVersion::MoveToTrash && inTrash.isEmpty() &&
+        QFileInfo(file.fileName()).isFile()) {
+        file.cancelWriting();
+        *err = kTrashRefused;
+        return false;
+    }
     errno = 0;
     if (file.commit()) {
         *trashed = !inTrash.isEmpty();
@@ -257,7 +267,7 @@ bool writeExercise(const QString &path, const ExerciseLines &lines, QString *err
     int err = 0;
     const bool ok = saveBytes(path, encodeExercise(lines), earlier, &err, trashed);
     if (!ok && error)
-        *error = fileErrorReason(err);
+        *error = err == kTrashRefused ? trashRefusedReason() : fileErrorReason(err);
     return ok;
 }
 

@@ -56,10 +56,10 @@ QString firstLine(const QString &text);
 // one (if any) stays exactly as it was and the reason, in Catalan, goes to *error. Only when
 // the folder refuses new files but the file itself may be written is it written in place; if
 // that write fails, the earlier bytes are put back.
-// With MoveToTrash the old one goes to the desktop's trash once the new one is written, where
-// the desktop has a trash for that folder; elsewhere it is replaced. *trashed says whether it
-// went there. A line that fitsExerciseLine() refuses is never written: the file would not read
-// back as it was saved.
+// With MoveToTrash the old one goes to the desktop's trash once the new one is written; where
+// no trash takes it, nothing is replaced and the reason is trashRefusedReason(). *trashed says
+// whether it went there. A line that fitsExerciseLine() refuses is never written: the file would
+// not read back as it was saved.
 bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error = nullptr,
                    EarlierVersion earlier = EarlierVersion::Replace, bool *trashed = nullptr);
 

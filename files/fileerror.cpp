@@ -64,6 +64,11 @@ QString unreadableNameMessage(const QString &path)
         .arg(QDir::toNativeSeparators(path));
 }
 
+QString trashRefusedReason()
+{
+    return QStringLiteral("no s'ha pogut moure l'anterior a la paperera, i no s'ha substituït");
+}
+
 QString takeLostReason()
 {
     return QStringLiteral("la presa s'ha perdut: el fitxer temporal on s'enregistrava ja no hi "

@@ -23,6 +23,10 @@ QString unfitLineReason();
 // The reason given when a take's temporary file vanished before it was kept.
 QString takeLostReason();
 
+// The reason given when a save was to move the earlier file to the trash and no trash took it:
+// nothing was replaced.
+QString trashRefusedReason();
+
 // A name whose bytes are not UTF-8 (a Latin-1 "lliçó.pvl" from an old share) reaches the
 // program with replacement characters, and names no file: it cannot be opened by that name.
 bool isUnreadableName(const QString &path);

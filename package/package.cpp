@@ -479,6 +479,9 @@ bool writePackage(const QString &target, const QString &exercise, QString *error
 
     const QString trashed =
         earlier == EarlierVersion::MoveToTrash ? moveToTrash(target) : QString();
+    // The trash was to keep the earlier package: where it refuses it, that package stays.
+    if (earlier == EarlierVersion::MoveToTrash && existed && trashed.isEmpty())
+        return fail(trashRefusedReason());
     errno = 0;
     if (::rename(QFile::encodeName(temp.fileName()).constData(),
                  QFile::encodeName(target).constData()) != 0) {

@@ -157,12 +157,11 @@ PackageWorkspace::Result PackageWorkspace::open(const QString &path, bool chosen
 }
 
 PackageWorkspace::Result PackageWorkspace::save(const QString &path, const ExerciseLines &lines,
-                                                const QString &current)
+                                                const QString &current, EarlierVersion earlier)
 {
     Result result;
     if (!isPackagePath(path)) {
-        if (writeExercise(path, lines, &result.reason, EarlierVersion::MoveToTrash,
-                          &result.trashed)) {
+        if (writeExercise(path, lines, &result.reason, earlier, &result.trashed)) {
             forgetPackage();
             result.exercise = path;
         }
@@ -171,7 +170,7 @@ PackageWorkspace::Result PackageWorkspace::save(const QString &path, const Exerc
     if (!m_package.isEmpty() && current == m_exercise) {
         // The copy being edited is what goes into the package, under its own name.
         if (writeExercise(m_exercise, lines, &result.reason) &&
-            writePackage(path, m_exercise, &result.reason, EarlierVersion::MoveToTrash)) {
+            writePackage(path, m_exercise, &result.reason, earlier)) {
             becomeCurrent(path, m_folder, m_exercise);
             result.exercise = m_exercise;
         }
@@ -196,7 +195,7 @@ PackageWorkspace::Result PackageWorkspace::save(const QString &path, const Exerc
             ok = false;
         }
     }
-    if (ok && writePackage(path, exercise, &result.reason, EarlierVersion::MoveToTrash)) {
+    if (ok && writePackage(path, exercise, &result.reason, earlier)) {
         becomeCurrent(path, folder, exercise);
         result.exercise = exercise;
         return result;

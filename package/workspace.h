@@ -44,8 +44,10 @@ class PackageWorkspace
     // writeExercise() writes it. A package gets the lines and every recording present of
     // `current` (the exercise open now): saved over the package being edited, that copy is
     // written; else a new copy is made, named after the package. The earlier file goes to the
-    // trash. The exercise returned is the one to edit from now on.
-    Result save(const QString &path, const ExerciseLines &lines, const QString &current);
+    // trash as `earlier` says (see writeExercise). The exercise returned is the one to edit
+    // from now on.
+    Result save(const QString &path, const ExerciseLines &lines, const QString &current,
+                EarlierVersion earlier = EarlierVersion::MoveToTrash);
 
     // The lines that saving to `path` would replace: the package's exercise for a package.
     static ExerciseRead readTarget(const QString &path);

@@ -24,9 +24,11 @@ SaveStep SaveChain::askFrom(SaveStep step) const
 void SaveChain::done(bool goOn)
 {
     switch (m_next) {
+    case SaveStep::AskDeleteForGood:
+        m_forGood = goOn;
+        [[fallthrough]];
     case SaveStep::SettleTake:
     case SaveStep::AskEmptied:
-    case SaveStep::AskDeleteForGood:
         m_next = goOn ? askFrom(SaveStep(int(m_next) + 1)) : SaveStep::RestoreName;
         break;
     case SaveStep::Write:
@@ -47,6 +49,15 @@ void SaveChain::done(bool goOn)
         m_next = SaveStep::Done;
         break;
     }
+}
+
+void SaveChain::trashRefused()
+{
+    // A write that replaces for good trashes nothing, so nothing could refuse it.
+    if (m_next == SaveStep::Write && !m_forGood)
+        m_next = SaveStep::AskDeleteForGood;
+    else
+        done(false);
 }
 
 QList<int> emptiedSentences(const ExerciseLines &onDisk, const ExerciseLines &lines)

@@ -45,6 +45,11 @@ class SaveChain
     // The step next() named was asked or done; `goOn` is the teacher's answer, or whether the
     // file was written. Steps that ask nothing ignore it.
     void done(bool goOn = true);
+    // The write found the trash fit, but it refused the earlier file when it came to it:
+    // nothing was replaced, and the teacher is asked as where no trash is to be had.
+    void trashRefused();
+    // The teacher said the earlier file may be replaced for good: the write does not trash it.
+    bool replacesForGood() const { return m_forGood; }
 
   private:
     // The first question at or after `step` that the facts call for; else writing.
@@ -52,6 +57,7 @@ class SaveChain
 
     SaveFacts m_facts;
     SaveStep m_next = SaveStep::Done;
+    bool m_forGood = false;
 };
 
 // The sentences (1..10) that `onDisk` holds and `lines` would save empty.

@@ -73,6 +73,8 @@ QString eventText(const RecordingFacts &f)
 
 QString recordingStatus(const RecordingFacts &f)
 {
+    if (f.saving)
+        return QStringLiteral("Frase %1 · desant…").arg(f.sentence);
     const QString event = eventText(f);
     if (!event.isEmpty())
         return event;

@@ -34,6 +34,8 @@ struct RecordingFacts {
     // That take is the synthetic voice's draft, not a recording.
     bool syntheticTake = false;
     Device device = Device::Closed;
+    // "oK" is trimming, levelling and writing the take.
+    bool saving = false;
     Event event = Event::None;
     QString detail;
 };

@@ -466,6 +466,9 @@ void PackageTest::failedSavesChangeNothing_data()
                               << "carpeta";
     QTest::newRow("recording too large") << "gran.pvz"
                                          << "fa més de 20 MiB";
+    // The trash looked fit but takes no entry of that name any more: the earlier package stays.
+    QTest::newRow("the trash refuses the earlier one") << "plena.pvz"
+                                                       << "paperera";
 }
 
 void PackageTest::failedSavesChangeNothing()
@@ -481,8 +484,24 @@ void PackageTest::failedSavesChangeNothing()
     if (target == "gran.pvz")
         QVERIFY(
             writeBytes(sentenceSoundPath(loose, 2), QByteArray(kMaxPackageEntryBytes + 1, 'x')));
+    QByteArray earlier;
+    if (target == "plena.pvz") {
+        QVERIFY(writePackage(path, loose));
+        earlier = readBytes(path);
+        QVERIFY(QDir().mkpath(file("share/Trash/files")));
+        QVERIFY(QDir().mkpath(file("share/Trash/info")));
+        QVERIFY(writeBytes(file("share/Trash/info/plena.pvz.trashinfo"), "[Trash Info]\n"));
+        for (int n = 2; n <= 1000; ++n)
+            QVERIFY(writeBytes(file(QString("share/Trash/info/plena.%1.pvz.trashinfo").arg(n)),
+                               "[Trash Info]\n"));
+    }
     PackageWorkspace workspace(file("fail-root"));
     const PackageWorkspace::Result saved = workspace.save(path, linesOf({"F", "u"}), loose);
+    if (!earlier.isEmpty()) {
+        QCOMPARE(readBytes(path), earlier);
+        QVERIFY(!QFile::exists(file("share/Trash/files/plena.pvz")));
+        QDir(file("share/Trash/info")).removeRecursively();
+    }
     QVERIFY(!saved.ok());
     QVERIFY2(saved.reason.contains(reason), qPrintable(saved.reason));
     QCOMPARE(workspace.package(), QString());

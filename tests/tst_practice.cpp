@@ -523,18 +523,31 @@ class TestPractice : public QObject
         QTest::newRow("sentences emptied, kept") << false << false << true << true << "no"
                                                  << "emptied restore";
         QTest::newRow("no trash, replaced for good") << false << false << false << true << "yes yes"
-                                                     << "forgood write adopt";
+                                                     << "forgood replace adopt";
         QTest::newRow("no trash, not replaced") << true << false << false << true << "no"
                                                 << "forgood restore";
         QTest::newRow("every question, in order")
             << true << true << true << true << "yes yes yes yes"
-            << "settle emptied forgood write drop adopt";
+            << "settle emptied forgood replace drop adopt";
         QTest::newRow("every question, the last declined")
             << true << true << true << true << "yes yes no"
             << "settle emptied forgood restore";
         QTest::newRow("every question, not written")
             << true << true << true << true << "yes yes yes no"
-            << "settle emptied forgood write failure restore";
+            << "settle emptied forgood replace failure restore";
+        // "refused": the trash looked fit, but refused the earlier file when it came to it.
+        QTest::newRow("trash refuses, replaced for good")
+            << false << false << false << false << "refused yes yes"
+            << "write forgood replace adopt";
+        QTest::newRow("trash refuses, not replaced")
+            << true << false << false << false << "refused no"
+            << "write forgood restore";
+        QTest::newRow("trash refuses, then not written")
+            << false << false << false << false << "refused yes no"
+            << "write forgood replace failure restore";
+        QTest::newRow("replacing for good, refused all the same")
+            << false << false << false << true << "yes refused"
+            << "forgood replace failure restore";
     }
     void saveChain()
     {
@@ -561,13 +574,19 @@ class TestPractice : public QObject
         // Bounded, so that a chain going round in circles fails rather than hangs.
         for (int i = 0; i < 20 && chain.next() != SaveStep::Done; ++i) {
             const SaveStep step = chain.next();
-            steps << names.value(step);
+            // A write that does not trash the earlier file is named apart.
+            steps << (step == SaveStep::Write && chain.replacesForGood() ? QString("replace")
+                                                                         : names.value(step));
             if (!answered.contains(step)) {
                 chain.done();
                 continue;
             }
             QVERIFY2(!given.isEmpty(), qPrintable("no answer left for " + names.value(step)));
-            chain.done(given.takeFirst() == "yes");
+            const QString answer = given.takeFirst();
+            if (answer == "refused")
+                chain.trashRefused();
+            else
+                chain.done(answer == "yes");
         }
         QTEST(steps.join(' '), "steps");
         QVERIFY2(given.isEmpty(), qPrintable("answers not asked for: " + given.join(' ')));

@@ -11,6 +11,7 @@
 
 #include <QDirIterator>
 #include <QProgressBar>
+#include <QTimer>
 
 using namespace testing;
 using namespace soundtest;
@@ -207,6 +208,58 @@ class StudioTest : public QObject, private RecordingFixture
         QCOMPARE(status(), QString::fromUtf8("Frase 1 desada: 1,8 s."));
         // What plays now is the kept take, not the take as recorded.
         QCOMPARE(w->MMControl1->device()->length(), kept.info.frames);
+    }
+
+    // "oK" levels and writes the take off the window's thread: meanwhile the status says so,
+    // record is refused, "oK" again does nothing and closing waits; the window goes on
+    // handling events.
+    void keepingTellsSavingAndRefusesARecording()
+    {
+        save(file("ex.pvl"));
+        const int rate = mic->inRate;
+        std::vector<float> heard = silence(rate, 1.0);
+        append(heard, tone(300, rate, 1, rate * 5, 0.05f));
+        append(heard, silence(rate, 1.0));
+        QTest::mouseClick(listen(*w, 1), Qt::LeftButton);
+        press("recordButton");
+        say(heard);
+        press("stopButton");
+
+        pruvel::WaveAudioDevice *device = w->MMControl1->device();
+        QStringList seen;
+        bool recordOffered = true;
+        bool eventsHandled = false;
+        bool closedWhileSaving = true;
+        const QMetaObject::Connection hook =
+            connect(device, &pruvel::WaveAudioDevice::savingChanged, this, [&](bool saving) {
+                if (!saving)
+                    return;
+                seen << status();
+                recordOffered = transport("recordButton")->isEnabled();
+                QTest::mouseClick(transport("recordButton"), Qt::LeftButton);
+                seen << status();
+                keep();
+                closedWhileSaving = w->close();
+                QTimer::singleShot(0, this, [&] { eventsHandled = true; });
+            });
+        keep();
+        disconnect(hook);
+
+        QCOMPARE(seen, QStringList(2, QString::fromUtf8("Frase 1 · desant…")));
+        QVERIFY(!recordOffered);
+        // Closing waits for the take to be written.
+        QVERIFY(!closedWhileSaving);
+        QVERIFY(w->isVisible());
+        QVERIFY(eventsHandled);
+        QVERIFY(!device->saving());
+        QCOMPARE(device->state(), pruvel::WaveAudioDevice::State::Stopped);
+        QVERIFY(!device->hasUnsavedTake());
+        QCOMPARE(status(), QString::fromUtf8("Frase 1 desada: 5,3 s."));
+        QVERIFY(transport("recordButton")->isEnabled());
+        QVERIFY(messages.isEmpty());
+        // Kept once, beside the exercise, and nothing else left there.
+        QTRY_COMPARE(QDir(dir->path()).entryList({"*.wav", ".pvt*"}, QDir::Files | QDir::Hidden),
+                     QStringList{"ex1.wav"});
     }
 
     void silentTakeIsKeptAsRecorded()

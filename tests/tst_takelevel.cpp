@@ -156,6 +156,10 @@ class TestTakeLevel : public QObject
                                         "L'enregistrament de la frase 5 és a la paperera.");
         QTest::newRow("deleted") << facts(5, false, -1, Device::Closed, false, Event::Deleted)
                                  << QString::fromUtf8("Enregistrament de la frase 5 esborrat.");
+        // Saving outlasts whatever was told before it, and any state the take plays in.
+        RecordingFacts saving = facts(7, true, 3.0, Device::Playing, true, Event::Trashed);
+        saving.saving = true;
+        QTest::newRow("saving") << saving << QString::fromUtf8("Frase 7 · desant…");
     }
     void status()
     {
@@ -303,6 +307,40 @@ class TestTakeLevel : public QObject
         QVERIFY(std::abs(after.integrated - p.loudnessAfter) < 0.1);
         for (float s : out)
             QVERIFY(s >= -1.0f && s <= 1.0f);
+    }
+
+    void streamedLevelsMatchTheWholeTake_data()
+    {
+        QTest::addColumn<int>("block");
+        QTest::newRow("one frame at a time") << 1;
+        QTest::newRow("shorter than a 10 ms level") << 97;
+        QTest::newRow("exactly one level") << kRate / 100;
+        QTest::newRow("as the sound card gives them") << 4096;
+    }
+    // A take's levels are gathered while it is recorded, in whatever blocks the sound card
+    // gives: the trim they give is the one the whole take in memory gives.
+    void streamedLevelsMatchTheWholeTake()
+    {
+        QFETCH(int, block);
+        const QVector<float> take =
+            Take().noise(0.7, -65).voice(1.0, -25, -65).noise(0.63, -65).done();
+        const qint64 frames = take.size();
+        TakeLevels streamed(kRate);
+        for (qint64 at = 0; at < frames; at += block)
+            streamed.add(take.constData() + at, std::min<qint64>(block, frames - at));
+        TakeLevels whole(kRate);
+        whole.add(take.constData(), frames);
+        QCOMPARE(streamed.frames(), frames);
+        QCOMPARE(streamed.levels(), whole.levels());
+        const TakePlan fromStream = trimTake(streamed);
+        const TakePlan inMemory = planTake(take.constData(), frames, kRate);
+        QCOMPARE(fromStream.start, inMemory.start);
+        QCOMPARE(fromStream.end, inMemory.end);
+        QVERIFY(!fromStream.silent);
+        // Starting again forgets what came before.
+        streamed.reset(kRate);
+        QCOMPARE(streamed.frames(), 0);
+        QVERIFY(streamed.levels().empty());
     }
 };
 

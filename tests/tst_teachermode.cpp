@@ -447,24 +447,40 @@ void TeacherModeTest::pastedLinesKeepTheFileElevenLines()
     }
 }
 
+// Where the earlier exercise can go: a trash that takes it, no trash at all, or a trash that
+// looks fit but refuses it when it comes to it (every name it could take is in use).
+enum class Trash { Takes, None, Refuses };
+
 void TeacherModeTest::savingOverAnExerciseKeepsTheEarlierInTheTrash_data()
 {
-    QTest::addColumn<bool>("hasTrash");
+    QTest::addColumn<Trash>("where");
     QTest::addColumn<QString>("answer"); // to the question asked where no trash takes it
-    QTest::newRow("desktop with a trash") << true << QString();
-    QTest::newRow("no trash, replaced for good") << false << pruvel::deleteForGoodAnswer();
-    QTest::newRow("no trash, cancelled") << false << pruvel::cancelAnswer();
+    QTest::newRow("desktop with a trash") << Trash::Takes << QString();
+    QTest::newRow("no trash, replaced for good") << Trash::None << pruvel::deleteForGoodAnswer();
+    QTest::newRow("no trash, cancelled") << Trash::None << pruvel::cancelAnswer();
+    QTest::newRow("trash refuses it, replaced for good")
+        << Trash::Refuses << pruvel::deleteForGoodAnswer();
+    QTest::newRow("trash refuses it, cancelled") << Trash::Refuses << pruvel::cancelAnswer();
 }
 
 void TeacherModeTest::savingOverAnExerciseKeepsTheEarlierInTheTrash()
 {
-    QFETCH(bool, hasTrash);
+    QFETCH(Trash, where);
     QFETCH(QString, answer);
-    if (!hasTrash) {
+    const bool hasTrash = where == Trash::Takes;
+    if (where == Trash::None) {
         writeBytes(file("plain"), "not a folder");
         qputenv("XDG_DATA_HOME", QFile::encodeName(file("plain/share")));
     }
     open({"Vell", "a", "b", "", "", "", "", "", "", "", ""});
+    if (where == Trash::Refuses) {
+        QVERIFY(QDir().mkpath(file("share/Trash/files")));
+        QVERIFY(QDir().mkpath(file("share/Trash/info")));
+        writeBytes(file("share/Trash/info/ex.pvl.trashinfo"), "[Trash Info]\n");
+        for (int n = 2; n <= 1000; ++n)
+            writeBytes(file(QString("share/Trash/info/ex.%1.pvl.trashinfo").arg(n)),
+                       "[Trash Info]\n");
+    }
     const QByteArray first = readBytes(file("ex.pvl"));
     for (const char *sentence : {"segona", "tercera"}) {
         // The first save empties sentence 2 (and so does the second where the first was
@@ -485,7 +501,7 @@ void TeacherModeTest::savingOverAnExerciseKeepsTheEarlierInTheTrash()
         const QString deleteForGood =
             QString::fromUtf8("No es pot moure a la paperera: l'esborro per sempre?");
         QCOMPARE(questions.count(deleteForGood), 2);
-        QVERIFY(!QDir(file("share/Trash")).exists());
+        QCOMPARE(QDir(file("share/Trash/files")).entryList(QDir::Files), QStringList());
         // Cancelled, the file stays as it was and the exercise is not taken for saved.
         QCOMPARE(readBytes(file("ex.pvl")),
                  answer == pruvel::cancelAnswer()

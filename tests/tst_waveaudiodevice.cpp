@@ -3,6 +3,7 @@
 #include "scratchmount.h"
 #include "soundfile.h"
 #include "soundtestsupport.h"
+#include "takelevel.h"
 #include "waveaudiodevice.h"
 
 #include <QDir>
@@ -124,6 +125,10 @@ class TestWaveAudioDevice : public QObject
     void liveTakesStayWhateverTheirNoteSays();
     void vanishedTakeIsNeverSaved();
     void keptInPlaceWhereOnlyTheFileIsWritable();
+    void levelledSaveWorksOffTheWindowsThread_data();
+    void levelledSaveWorksOffTheWindowsThread();
+    void aBlockTheDiskRefusedIsNeverKept_data();
+    void aBlockTheDiskRefusedIsNeverKept();
     void aSoundFileBecomesAnUnkeptTake_data();
     void aSoundFileBecomesAnUnkeptTake();
     void aFileThatIsNoSoundLeavesWhatWasHeld();
@@ -806,6 +811,169 @@ void TestWaveAudioDevice::keptInPlaceWhereOnlyTheFileIsWritable()
              QStringList{QStringLiteral("frase1.wav")});
     QVERIFY(!QFile::exists(temp));
     QVERIFY(!rig.device.hasUnsavedTake());
+}
+
+namespace
+{
+enum class KeepCase { Beside, InPlace, Silent, TargetIsAFolder, ClosedMeanwhile, WaitedFor };
+
+// Half a second of silence, a second of a soft voice-like tone, half a second of silence.
+std::vector<float> spokenTake(int rate)
+{
+    std::vector<float> take(size_t(rate / 2), 0.0f);
+    const std::vector<float> voice = tone(300, rate, 1, rate, 0.05f);
+    take.insert(take.end(), voice.begin(), voice.end());
+    take.insert(take.end(), size_t(rate / 2), 0.0f);
+    return take;
+}
+} // namespace
+
+void TestWaveAudioDevice::levelledSaveWorksOffTheWindowsThread_data()
+{
+    QTest::addColumn<KeepCase>("keep");
+    QTest::newRow("beside its target") << KeepCase::Beside;
+    QTest::newRow("in place, the folder cannot be written") << KeepCase::InPlace;
+    QTest::newRow("silent: kept as recorded") << KeepCase::Silent;
+    QTest::newRow("target is a folder: nothing lost") << KeepCase::TargetIsAFolder;
+    QTest::newRow("closed while saving: kept all the same") << KeepCase::ClosedMeanwhile;
+    QTest::newRow("waited for: told once, at once") << KeepCase::WaitedFor;
+}
+
+// "oK": the take is trimmed and levelled in a worker, straight into the file that replaces the
+// target; meanwhile the device refuses a new recording and another save.
+void TestWaveAudioDevice::levelledSaveWorksOffTheWindowsThread()
+{
+    QFETCH(KeepCase, keep);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("classe")));
+    const QString folder = path(QStringLiteral("classe"));
+    const QString file = folder + QStringLiteral("/frase1.wav");
+    QVERIFY(writeTone(file, 0.3));
+    const QByteArray before = fileBytes(file);
+    if (keep == KeepCase::InPlace && !lockFolder(folder, true))
+        QSKIP("no way to make a folder unwritable here");
+    Rig rig;
+    const int rate = rig.in->inRate;
+    rig.device.setFileName(file);
+    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    const std::vector<float> take =
+        keep == KeepCase::Silent ? std::vector<float>(size_t(rate), 0.0f) : spokenTake(rate);
+    rig.recordTake(take);
+    QString target = file;
+    if (keep == KeepCase::TargetIsAFolder) {
+        target = folder + QStringLiteral("/carpeta.wav");
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("carpeta.wav")));
+        rig.device.setFileName(target);
+    }
+
+    QSignalSpy saved(&rig.device, &WaveAudioDevice::takeSaved);
+    const bool started = rig.device.saveLevelled();
+    QVERIFY(rig.device.saving());
+    QVERIFY(!rig.device.command(QStringLiteral("record")));
+    QVERIFY(!rig.device.saveLevelled());
+    QVERIFY(rig.device.hasUnsavedTake());
+    if (keep == KeepCase::ClosedMeanwhile)
+        QVERIFY(rig.device.command(QStringLiteral("close")));
+    if (keep == KeepCase::WaitedFor) {
+        rig.device.finishSaving();
+        QCOMPARE(saved.count(), 1);
+    }
+    const bool ended = saved.count() == 1 || saved.wait(10000);
+    if (keep == KeepCase::InPlace)
+        QVERIFY(lockFolder(folder, false));
+    QVERIFY(started);
+    QVERIFY(ended);
+    QVERIFY(!rig.device.saving());
+    // The worker's own end, which comes later, is not told again.
+    QTest::qWait(20);
+    QCOMPARE(saved.count(), 1);
+    const KeptTake result = saved.first().at(1).value<KeptTake>();
+    QCOMPARE(saved.first().at(0).toString(), target);
+
+    if (keep == KeepCase::TargetIsAFolder) {
+        QVERIFY(!result.kept);
+        QCOMPARE(result.reason, QStringLiteral("el nom és el d'una carpeta"));
+        QCOMPARE(rig.device.errorString(), result.reason);
+        // The take is still held, to be kept elsewhere; the earlier recording is untouched.
+        QVERIFY(rig.device.hasUnsavedTake());
+        QCOMPARE(rig.device.length(), qint64(take.size()));
+        QCOMPARE(fileBytes(file), before);
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll(QStringLiteral("frase1.wav"));
+        QCOMPARE(files.size(), 1); // the take itself
+        return;
+    }
+    QVERIFY2(result.kept, qPrintable(result.reason));
+    QVERIFY(!rig.device.hasUnsavedTake());
+    const FileSound kept = readSound(file);
+    // The device plays what was kept, unless it was closed meanwhile.
+    if (keep == KeepCase::ClosedMeanwhile) {
+        QCOMPARE(rig.device.state(), State::Closed);
+        QTRY_COMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QStringLiteral("frase1.wav")});
+    }
+    QCOMPARE(rig.device.length(),
+             keep == KeepCase::ClosedMeanwhile ? 0 : qint64(kept.samples.size()));
+    QCOMPARE(result.frames, qint64(kept.samples.size()));
+    // The take itself goes a moment later, off the window's thread.
+    QTRY_COMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("frase1.wav")});
+    if (keep == KeepCase::Silent) {
+        QVERIFY(result.plan.silent);
+        QVERIFY(closeTo(kept.samples, take));
+        return;
+    }
+    // Trimmed to the voice and its margins, and brought to the kept loudness.
+    const double seconds = double(kept.samples.size()) / rate;
+    QVERIFY2(std::abs(seconds - (1.0 + 2 * kTakeMarginSeconds)) < 0.03,
+             qPrintable(QString::number(seconds)));
+    const Loudness after = measureLoudness(kept.samples.data(), qint64(kept.samples.size()), rate);
+    QVERIFY2(std::abs(after.integrated - kTakeLoudness) < 0.5,
+             qPrintable(QString::number(after.integrated)));
+}
+
+void TestWaveAudioDevice::aBlockTheDiskRefusedIsNeverKept_data()
+{
+    QTest::addColumn<bool>("levelled");
+    QTest::newRow("save") << false;
+    QTest::newRow("levelled save") << true;
+}
+
+// A disk that fills up while recording (and a cache folder full too) ends the take; what was
+// recorded still plays, but a take with a block missing is never put in the target's place.
+void TestWaveAudioDevice::aBlockTheDiskRefusedIsNeverKept()
+{
+    QFETCH(bool, levelled);
+    testing::ScratchMount disk(path(QStringLiteral("disk")), QStringLiteral("256k"));
+    if (!disk.mounted())
+        QSKIP("mounting needs root");
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(path(QStringLiteral("disk"))));
+    const QString target = path(QStringLiteral("disk/frase1.wav"));
+    bool saved = true;
+    QString reason;
+    bool held = false;
+    {
+        Rig rig;
+        rig.device.setFileName(target);
+        QVERIFY(rig.device.command(QStringLiteral("Open")));
+        QVERIFY(rig.device.command(QStringLiteral("record")));
+        // Twice what the disk holds, in blocks as the sound card gives them.
+        const std::vector<float> block = tone(440, rig.in->inRate, 1, 4096);
+        for (int i = 0; i < 64 && rig.device.state() == State::Recording; ++i) {
+            rig.in->say(block);
+            rig.device.pump();
+        }
+        QCOMPARE(rig.device.state(), State::Stopped);
+        QVERIFY(rig.device.hasUnsavedTake());
+        saved = levelled ? rig.device.saveLevelled() : rig.device.command(QStringLiteral("Save"));
+        reason = rig.device.errorString();
+        held = rig.device.hasUnsavedTake() && !rig.device.saving();
+    }
+    qputenv("HOME", home);
+    QVERIFY(!saved);
+    QCOMPARE(reason, fileErrorReason(ENOSPC));
+    QVERIFY(held);
+    QVERIFY(!QFile::exists(target));
 }
 
 QTEST_GUILESS_MAIN(TestWaveAudioDevice)

@@ -136,6 +136,9 @@ void WindowPackageTest::teacherEditsAPackageAndSavesIt()
     keep();
     QVERIFY(heardAt(pruvel::sentenceSoundPath(copy, 1), 880) > 0.1);
     QCOMPARE(readBytes(package), packed);
+    // The recording it replaced in the copy is still in the package: nothing for the trash.
+    QCOMPARE(QDir(file("share/Trash/files")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QVERIFY(messages.isEmpty());
 
     // Closing now asks, as for an exercise.
     QVERIFY(!w->close());

@@ -24,21 +24,6 @@ double toDb(double linear)
     return linear > 0 ? 20 * std::log10(linear) : kMinusInf;
 }
 
-std::vector<double> blockLevels(const float *mono, qint64 frames, qint64 block)
-{
-    std::vector<double> levels;
-    levels.reserve(size_t(frames / block + 1));
-    for (qint64 at = 0; at < frames; at += block) {
-        const qint64 n = std::min(block, frames - at);
-        double sum = 0;
-        for (qint64 i = 0; i < n; ++i)
-            sum += double(mono[at + i]) * mono[at + i];
-        // Digital silence counts as very quiet, not as minus infinity, for the percentile.
-        levels.push_back(std::max(-120.0, 10 * std::log10(sum / double(n) + 1e-30)));
-    }
-    return levels;
-}
-
 // The first block of the first run of kSustainedBlocks blocks at or above the threshold,
 // searching from `from` in steps of `step` (+1 forwards, -1 backwards); -1 when none.
 qint64 firstSustained(const std::vector<double> &levels, double threshold, qint64 from, qint64 step)
@@ -55,19 +40,77 @@ qint64 firstSustained(const std::vector<double> &levels, double threshold, qint6
 
 } // namespace
 
-Loudness measureLoudness(const float *mono, qint64 frames, int rate)
+void TakeLevels::reset(int rate)
+{
+    m_rate = rate;
+    m_block = std::max<qint64>(1, rate / kBlocksPerSecond);
+    m_frames = 0;
+    m_levels.clear();
+    m_sum = 0;
+    m_inBlock = 0;
+}
+
+namespace
+{
+// Digital silence counts as very quiet, not as minus infinity, for the percentile.
+double meanSquareDb(double sum, qint64 n)
+{
+    return std::max(-120.0, 10 * std::log10(sum / double(n) + 1e-30));
+}
+} // namespace
+
+void TakeLevels::add(const float *mono, qint64 count)
+{
+    for (qint64 i = 0; i < count; ++i) {
+        m_sum += double(mono[i]) * mono[i];
+        if (++m_inBlock == m_block) {
+            m_levels.push_back(meanSquareDb(m_sum, m_inBlock));
+            m_sum = 0;
+            m_inBlock = 0;
+        }
+    }
+    m_frames += std::max<qint64>(0, count);
+}
+
+std::vector<double> TakeLevels::levels() const
+{
+    std::vector<double> all = m_levels;
+    if (m_inBlock > 0)
+        all.push_back(meanSquareDb(m_sum, m_inBlock));
+    return all;
+}
+
+LoudnessMeter::LoudnessMeter(int rate) : m_rate(rate)
+{
+    if (rate > 0)
+        m_state = ebur128_init(1, static_cast<unsigned long>(rate),
+                               EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+}
+
+LoudnessMeter::~LoudnessMeter()
+{
+    auto *state = static_cast<ebur128_state *>(m_state);
+    if (state)
+        ebur128_destroy(&state);
+}
+
+void LoudnessMeter::add(const float *mono, qint64 count)
+{
+    if (!m_state || count <= 0)
+        return;
+    // In pieces, so that the library's own buffers stay small.
+    const qint64 piece = qint64(m_rate);
+    for (qint64 at = 0; at < count; at += piece)
+        ebur128_add_frames_float(static_cast<ebur128_state *>(m_state), mono + at,
+                                 size_t(std::min(piece, count - at)));
+}
+
+Loudness LoudnessMeter::result() const
 {
     Loudness result{kMinusInf, kMinusInf};
-    if (frames <= 0 || rate <= 0)
-        return result;
-    ebur128_state *state =
-        ebur128_init(1, static_cast<unsigned long>(rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    auto *state = static_cast<ebur128_state *>(m_state);
     if (!state)
         return result;
-    // In pieces, so that the library's own buffers stay small.
-    const qint64 piece = qint64(rate);
-    for (qint64 at = 0; at < frames; at += piece)
-        ebur128_add_frames_float(state, mono + at, size_t(std::min(piece, frames - at)));
     double loudness = kMinusInf;
     if (ebur128_loudness_global(state, &loudness) == EBUR128_SUCCESS && std::isfinite(loudness))
         result.integrated = loudness;
@@ -77,20 +120,29 @@ Loudness measureLoudness(const float *mono, qint64 frames, int rate)
     if (ebur128_true_peak(state, 0, &peak) == EBUR128_SUCCESS &&
         ebur128_sample_peak(state, 0, &samplePeak) == EBUR128_SUCCESS)
         result.truePeak = toDb(std::max(peak, samplePeak));
-    ebur128_destroy(&state);
     return result;
 }
 
-TakePlan planTake(const float *mono, qint64 frames, int rate)
+Loudness measureLoudness(const float *mono, qint64 frames, int rate)
+{
+    if (frames <= 0 || rate <= 0)
+        return {kMinusInf, kMinusInf};
+    LoudnessMeter meter(rate);
+    meter.add(mono, frames);
+    return meter.result();
+}
+
+TakePlan trimTake(const TakeLevels &take)
 {
     TakePlan plan;
-    plan.end = std::max<qint64>(0, frames);
-    if (frames <= 0 || rate <= 0) {
+    const qint64 frames = take.frames();
+    plan.end = frames;
+    if (frames <= 0 || take.rate() <= 0) {
         plan.silent = true;
         return plan;
     }
-    const qint64 block = std::max<qint64>(1, rate / kBlocksPerSecond);
-    const std::vector<double> levels = blockLevels(mono, frames, block);
+    const qint64 block = take.block();
+    const std::vector<double> levels = take.levels();
     const double loudest = *std::max_element(levels.begin(), levels.end());
     std::vector<double> sorted = levels;
     const auto tenth = sorted.begin() + qint64(sorted.size()) / 10;
@@ -98,7 +150,6 @@ TakePlan planTake(const float *mono, qint64 frames, int rate)
     plan.noiseFloor = *tenth;
     if (loudest < kSilentTakeDb) {
         plan.silent = true;
-        plan.loudness = plan.loudnessAfter = measureLoudness(mono, frames, rate).integrated;
         return plan;
     }
 
@@ -111,24 +162,48 @@ TakePlan planTake(const float *mono, qint64 frames, int rate)
         loudest - plan.noiseFloor >= 6.0 ? firstSustained(levels, threshold, 0, +1) : -1;
     if (first >= 0) {
         const qint64 last = firstSustained(levels, threshold, qint64(levels.size()) - 1, -1);
-        const qint64 margin = qRound64(kTakeMarginSeconds * rate);
+        const qint64 margin = qRound64(kTakeMarginSeconds * take.rate());
         plan.start = std::max<qint64>(0, first * block - margin);
         plan.end = std::min(frames, (last + 1) * block + margin);
     }
+    return plan;
+}
 
-    const qint64 kept = plan.end - plan.start;
-    Loudness before = measureLoudness(mono + plan.start, kept, rate);
+void setTakeGain(TakePlan &plan, const Loudness &kept, const std::function<double()> &whole)
+{
+    Loudness before = kept;
     // Under 400 ms there is no integrated loudness; the whole take stands for it then.
     if (!std::isfinite(before.integrated))
-        before.integrated = measureLoudness(mono, frames, rate).integrated;
+        before.integrated = whole();
     plan.loudness = before.integrated;
     plan.truePeak = before.truePeak;
+    if (plan.silent) {
+        plan.gain = 1.0;
+        plan.loudnessAfter = plan.loudness;
+        plan.truePeakAfter = plan.truePeak;
+        return;
+    }
     double gainDb = std::isfinite(before.integrated) ? kTakeLoudness - before.integrated : 0.0;
     if (std::isfinite(before.truePeak))
         gainDb = std::min(gainDb, kTakeTruePeak - before.truePeak);
     plan.gain = std::pow(10.0, gainDb / 20);
     plan.loudnessAfter = plan.loudness + gainDb;
     plan.truePeakAfter = plan.truePeak + gainDb;
+}
+
+TakePlan planTake(const float *mono, qint64 frames, int rate)
+{
+    TakeLevels levels(rate);
+    levels.add(mono, frames);
+    TakePlan plan = trimTake(levels);
+    if (frames <= 0 || rate <= 0)
+        return plan;
+    if (plan.silent) {
+        plan.loudness = plan.loudnessAfter = measureLoudness(mono, frames, rate).integrated;
+        return plan;
+    }
+    setTakeGain(plan, measureLoudness(mono + plan.start, plan.end - plan.start, rate),
+                [&] { return measureLoudness(mono, frames, rate).integrated; });
     return plan;
 }
 

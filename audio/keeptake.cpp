@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "keeptake.h"
+
+#include "fileerror.h"
+#include "soundfile.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace pruvel
+{
+
+namespace
+{
+
+// Reads [start, end) of a mono take block by block.
+bool readRange(SoundReader &reader, qint64 start, qint64 end,
+               const std::function<bool(const float *, qint64)> &to)
+{
+    return reader.seek(start) && copyBlocks(reader, end - start, to);
+}
+
+} // namespace
+
+KeptTake keepLevelled(const QString &take, const TakeLevels &levels, const QString &target,
+                      bool inCache)
+{
+    KeptTake result;
+    std::unique_ptr<SoundReader> reader;
+    if (SoundReader::open(take, reader, result.reason) != LoadResult::Loaded) {
+        if (result.reason.isEmpty())
+            result.reason = fileErrorReason(ENOENT);
+        return result;
+    }
+    // The levels describe what was written; a file that says otherwise is not that take.
+    if (reader->channels() != 1 || reader->rate() != levels.rate() ||
+        reader->frames() != levels.frames()) {
+        result.reason = notASoundReason();
+        return result;
+    }
+    const int rate = reader->rate();
+    result.rate = rate;
+    TakePlan plan = trimTake(levels);
+    if (plan.silent) {
+        plan.start = 0;
+        plan.end = levels.frames();
+    }
+    LoudnessMeter kept(rate);
+    if (!plan.silent) {
+        readRange(*reader, plan.start, plan.end, [&kept](const float *frames, qint64 count) {
+            kept.add(frames, count);
+            return true;
+        });
+    }
+    setTakeGain(plan, kept.result(), [&] {
+        // Rare: so little is kept that only the whole take can be measured.
+        LoudnessMeter whole(rate);
+        readRange(*reader, 0, levels.frames(), [&whole](const float *frames, qint64 count) {
+            whole.add(frames, count);
+            return true;
+        });
+        return whole.result().integrated;
+    });
+
+    QString error;
+    std::unique_ptr<TakeWriter> out = TakeWriter::create(target, rate, error, inCache);
+    if (!out) {
+        result.reason = error;
+        return result;
+    }
+    out->setFlushedAtFinish();
+    std::vector<float> block;
+    const float gain = float(plan.gain);
+    const bool written =
+        readRange(*reader, plan.start, plan.end, [&](const float *frames, qint64 count) {
+            block.assign(frames, frames + count);
+            for (float &s : block)
+                s = std::clamp(s * gain, -1.0f, 1.0f);
+            return out->write(block.data(), count, 1, &error);
+        });
+    // A take cut short on the way (its file shrank) is not kept either.
+    if (!written || out->frames() != plan.end - plan.start) {
+        result.reason = written ? notASoundReason() : error;
+        return result;
+    }
+    if (!out->keepAs(target, result.reason))
+        return result;
+    result.kept = true;
+    result.plan = plan;
+    result.frames = plan.end - plan.start;
+    return result;
+}
+
+} // namespace pruvel
