@@ -75,9 +75,10 @@ class TeacherMarks;
 //   form1_student.cpp  Form_Load, Command1_Click, Picture4_Click, carga, Text_Change,
 //                      Text_MouseDown/Up, Text_KeyDown/Up (held keys, peeks), wav_Click,
 //                      listen, Timer1_Timer, mensaje, the help report
-//   form1_teacher.cpp  codi_Change, Command2_Click, guarda, Command3_Click, Command4_Click,
-//                      Label4_Click, closeEvent, the unkept-take question, showing the
-//                      recording controls; each tells the studio what it kept or deleted
+//   form1_teacher.cpp  codi_Change, Command2_Click, guarda (each step as the practice core's
+//                      SaveChain says), Command3_Click, Command4_Click, Label4_Click,
+//                      closeEvent, the unkept-take question, showing the recording
+//                      controls; each tells the studio what it kept or deleted
 //   studio.cpp         the teacher's studio that Form1 owns (m_studio): the status line
 //                      (recordingStatus), the listen buttons' marks, the recording's events,
 //                      the exercise's folder watched, levelling a kept take, discarding one
@@ -213,6 +214,9 @@ class Form1 : public QWidget
     // is recorded, kept or deleted.
     void dropSelectedSentence();
     void prepareFileDialog();
+    // The blue arrow's save is told on the status line: the earlier file trashed, blanks at
+    // either end of a sentence.
+    void tellSaved(const ExerciseLines &lines, bool trashed);
     // What to ask before saving `lines` over `path`, whose sentences would be saved empty;
     // empty when nothing is lost.
     static QString emptiedQuestion(const QString &path, const ExerciseLines &lines);

@@ -150,7 +150,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     place(Command5, 360, 1050, 2475, 285);
 
     Command3 = faceButton(this, "Command3", QString(QChar(0x2716)), {});
-    Command3->setFont(pruvel::font({"DejaVu Sans", "Liberation Sans"}, 12, true));
+    Command3->setFont(symbol(12));
     place(Command3, 10350, 1650, 345, 255);
 
     Command4 = faceButton(this, "Command4", "oK", {});

@@ -360,7 +360,7 @@ void Form1::wav_Click(int n)
 void Form1::listen(int n, bool slow)
 {
     // Before any exercise is opened or saved there is no sound to name.
-    if (m_practice.soundPath(n).isEmpty())
+    if (!m_practice.mayListen(n))
         return;
     // The click closes the device, which would throw away a recording not kept yet.
     if (!settleUnkeptTake())

@@ -8,10 +8,12 @@
 #include "mmcontrol.h"
 #include "package.h"
 #include "regularfile.h"
+#include "savechain.h"
 #include "soundname.h"
 #include "spaces.h"
 #include "studio.h"
 #include "teacher.h"
+#include "trash.h"
 #include "widgets.h"
 
 #include <QCloseEvent>
@@ -76,72 +78,85 @@ void Form1::guarda()
         lines[0] = titol->text();
         for (int n = 1; n <= kSentences; ++n)
             lines[n] = text(n)->text();
-        // Saving under another name makes that exercise the current one, which drops the
-        // selected sentence and with it a recording not kept yet.
-        const bool otherExercise = m_packages.exerciseFor(path) != state().fitxer;
+        // Entering teacher mode empties the boxes: a teacher who meant to correct only the
+        // title or one sentence is asked before the others are saved empty.
         const QString question = emptiedQuestion(path, lines);
+        SaveFacts facts;
+        facts.otherExercise = m_packages.exerciseFor(path) != state().fitxer;
+        facts.unkeptTake = MMControl1->device()->hasUnsavedTake();
+        facts.emptiesSentences = !question.isEmpty();
+        // The earlier file goes to the trash once the new one is written.
+        facts.replacesWithoutTrash = mayBeReplaced(path) && !trashAvailable(path);
         QString reason;
         bool trashed = false;
         QString savedAs;
-        bool forGood = false;
-        // Not saved when the teacher goes back to an unkept recording, or keeps the
-        // sentences: entering teacher mode empties the boxes, and a teacher who meant to
-        // correct only the title or one sentence keeps the others.
-        // The earlier file goes to the trash once the new one is written; where no trash
-        // would take it, it is replaced for good only if the teacher says so.
-        bool goBack =
-            (otherExercise && !settleUnkeptTake()) ||
-            (!question.isEmpty() &&
-             ask(question, {saveAnywayAnswer(), cancelAnswer()}) != saveAnywayAnswer()) ||
-            (mayBeReplaced(path) && !trashAvailable(path) && !(forGood = deleteForGood()));
-        if (!goBack) {
-            savedAs =
-                saveExerciseTo(path, lines, &reason, &trashed,
-                               forGood ? EarlierVersion::Replace : EarlierVersion::MoveToTrash);
-            // The trash looked fit but refused the earlier file when it came to it: the save
-            // replaced nothing, and asks as where no trash is to be had.
-            if (savedAs.isEmpty() && reason == trashRefusedReason()) {
-                goBack = !deleteForGood();
-                if (!goBack)
-                    savedAs =
-                        saveExerciseTo(path, lines, &reason, &trashed, EarlierVersion::Replace);
+        for (SaveChain chain(facts); chain.next() != SaveStep::Done;) {
+            switch (chain.next()) {
+            case SaveStep::SettleTake:
+                chain.done(settleUnkeptTake());
+                break;
+            case SaveStep::AskEmptied:
+                chain.done(ask(question, {saveAnywayAnswer(), cancelAnswer()}) ==
+                           saveAnywayAnswer());
+                break;
+            case SaveStep::AskDeleteForGood:
+                chain.done(deleteForGood());
+                break;
+            case SaveStep::Write:
+                savedAs = saveExerciseTo(path, lines, &reason, &trashed,
+                                         chain.replacesForGood() ? EarlierVersion::Replace
+                                                                 : EarlierVersion::MoveToTrash);
+                // The trash looked fit but refused the earlier file when it came to it: the
+                // save replaced nothing, and asks as where no trash is to be had.
+                if (savedAs.isEmpty() && reason == trashRefusedReason())
+                    chain.trashRefused();
+                else
+                    chain.done(!savedAs.isEmpty());
+                break;
+            case SaveStep::DropSelectedSentence:
+                dropSelectedSentence();
+                chain.done();
+                break;
+            case SaveStep::Adopt:
+                m_practice.saved(savedAs);
+                m_studio->markRecordings();
+                tellSaved(lines, trashed);
+                chain.done();
+                break;
+            case SaveStep::TellFailure:
+                showMessage(saveFailedMessage(path, reason));
+                chain.done();
+                break;
+            case SaveStep::RestoreName:
+                // A later cancelled opening reads the dialog's name: never a file that was
+                // not saved.
+                CMDialog1.setFileName(before);
+                chain.done();
+                break;
+            case SaveStep::Done:
+                break;
             }
         }
-        if (!savedAs.isEmpty()) {
-            // Only a file that was really written becomes the current exercise, so that
-            // later recordings never land beside a file that does not exist.
-            if (otherExercise)
-                dropSelectedSentence();
-            m_practice.saved(savedAs);
-            m_studio->markRecordings();
-            // Saved as typed; a blank at either end is the teacher's to decide on.
-            QStringList status;
-            if (trashed)
-                status << earlierVersionTrashedStatus();
-            const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
-            if (!spaces.isEmpty())
-                status << spaces;
-            m_studio->tell(status.isEmpty() ? RecordingFacts::Event::None
-                                            : RecordingFacts::Event::Message,
-                           status.join(QLatin1Char(' ')));
-        } else if (!goBack) {
-            showMessage(saveFailedMessage(path, reason));
-        }
-        // A later cancelled opening reads the dialog's name: never a file that was not saved.
-        if (savedAs.isEmpty())
-            CMDialog1.setFileName(before);
     }
     codi->setText({});
 }
 
+void Form1::tellSaved(const ExerciseLines &lines, bool trashed)
+{
+    // Saved as typed; a blank at either end is the teacher's to decide on.
+    QStringList status;
+    if (trashed)
+        status << earlierVersionTrashedStatus();
+    const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
+    if (!spaces.isEmpty())
+        status << spaces;
+    m_studio->tell(status.isEmpty() ? RecordingFacts::Event::None : RecordingFacts::Event::Message,
+                   status.join(QLatin1Char(' ')));
+}
+
 QString Form1::emptiedQuestion(const QString &path, const ExerciseLines &lines)
 {
-    const ExerciseLines onDisk = PackageWorkspace::readTarget(path).lines;
-    QList<int> emptied;
-    for (int n = 1; n <= kSentences; ++n) {
-        if (!onDisk[n].isEmpty() && lines[n].isEmpty())
-            emptied << n;
-    }
+    const QList<int> emptied = emptiedSentences(PackageWorkspace::readTarget(path).lines, lines);
     if (emptied.isEmpty())
         return {};
     return holdsSentences(lines) ? emptiedSentencesQuestion(emptied) : emptySaveQuestion(path);

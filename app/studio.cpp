@@ -108,13 +108,13 @@ Studio::Studio(QWidget *window, MMControl *control,
     m_status->setAccessibleName("Estat de l'enregistrament");
     // Above the transport buttons, right of the heading and clear of the title strip below;
     // room for three lines, the text sitting on the bottom one.
-    m_status->setGeometry(px(5700), px(690), px(4200), px(795));
+    place(m_status, 5700, 690, 4200, 795);
 
     WaveAudioDevice *device = m_control->device();
     m_meter = new LevelMeterWidget(device, window);
     m_meter->setObjectName("levelMeter");
     // Above "oK" and "h", as wide as the two.
-    m_meter->setGeometry(px(9990), px(1230), px(705), px(225));
+    place(m_meter, 9990, 1230, 705, 225);
 
     for (QWidget *w : QList<QWidget *>{m_status, m_meter}) {
         w->setFocusPolicy(Qt::NoFocus);

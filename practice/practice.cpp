@@ -39,15 +39,13 @@ void Practice::start(bool teacherMode)
 std::array<bool, kSentences> Practice::open(const QString &path, const ExerciseLines &lines)
 {
     m_state.fitxer = path;
-    std::array<bool, kSentences> rows{};
-    int empty = 0;
-    for (int n = 1; n <= kSentences; ++n) {
+    for (int n = 1; n <= kSentences; ++n)
         m_state.frase[n - 1] = lines[n];
-        rows[n - 1] = !lines[n].isEmpty();
-        if (!rows[n - 1])
-            ++empty;
-    }
-    m_state.frases = kSentences - empty;
+    std::array<bool, kSentences> rows{};
+    const QList<int> present = sentencesPresent();
+    for (int n : present)
+        rows[n - 1] = true;
+    m_state.frases = int(present.size());
     return rows;
 }
 
@@ -99,9 +97,9 @@ QString Practice::soundPath(int n) const
 Listen Practice::listen(int n, bool slow)
 {
     Listen listen;
-    listen.path = soundPath(n);
-    if (listen.path.isEmpty())
+    if (!mayListen(n))
         return listen;
+    listen.path = soundPath(n);
     listen.play = true;
     listen.tempo = slow ? kSlowTempo : 1.0;
     ++m_state.ajudes;
@@ -193,11 +191,19 @@ QString Practice::helpText(int n, const SentenceHelps &helps)
 QString Practice::helpReport() const
 {
     QStringList lines;
+    for (int n : sentencesPresent())
+        lines << helpText(n, m_helps[n - 1]) + QLatin1Char('.');
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<int> Practice::sentencesPresent() const
+{
+    QList<int> present;
     for (int n = 1; n <= kSentences; ++n) {
         if (!m_state.frase[n - 1].isEmpty())
-            lines << helpText(n, m_helps[n - 1]) + QLatin1Char('.');
+            present << n;
     }
-    return lines.join(QLatin1Char('\n'));
+    return present;
 }
 
 Practice::HelpTable Practice::helpTable() const
@@ -208,10 +214,7 @@ Practice::HelpTable Practice::helpTable() const
     HelpTable table;
     table.kinds = QStringList{QStringLiteral("Escoltes"), QStringLiteral("A poc a poc"),
                               QStringLiteral("Mirades"), QStringLiteral("Revisions")};
-    for (int n = 1; n <= kSentences; ++n) {
-        if (!m_state.frase[n - 1].isEmpty())
-            table.sentences << n;
-    }
+    table.sentences = sentencesPresent();
     for (int SentenceHelps::*count : counts) {
         QList<int> row;
         for (int n : table.sentences)

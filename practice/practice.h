@@ -96,7 +96,10 @@ class Practice
 
     // The sound file of sentence n; empty before any exercise is opened or saved.
     QString soundPath(int n) const;
-    // A listen to sentence n, slowly or not. Counts one help and selects its sound file.
+    // Whether a listen to sentence n has a sound to name, so that listen() would play.
+    bool mayListen(int n) const { return !soundPath(n).isEmpty(); }
+    // A listen to sentence n, slowly or not. Counts one help and selects its sound file;
+    // nothing when mayListen(n) is false.
     Listen listen(int n, bool slow);
 
     // Enter in box n, holding `answer`: marks the words to revise. Counts one help, only when
@@ -143,6 +146,9 @@ class Practice
     static QString helpText(int n, const SentenceHelps &helps);
 
   private:
+    // The sentences the exercise holds, in order: the rows shown, the report's lines.
+    QList<int> sentencesPresent() const;
+
     ExerciseState m_state;
     std::array<SentenceHelps, kSentences> m_helps{};
     std::array<bool, kSentences> m_marked{};
