@@ -5,25 +5,20 @@
 #include "exercisestate.h"
 #include "filedialog.h"
 #include "heldkeys.h"
-#include "levelmeter.h"
 #include "practice.h"
-#include "recordingstatus.h"
 #include "resultsrecorder.h"
 #include "soundio.h"
 #include "workspace.h"
 
-#include <QIcon>
 #include <QWidget>
 
 #include <array>
-#include <deque>
 
 #include <functional>
 #include <memory>
 
 class QCoreApplication;
 class QFileDialog;
-class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -43,6 +38,7 @@ class MMControl;
 class PictureBox;
 class PictureButton;
 class ResultsView;
+class Studio;
 class TeacherMarks;
 
 // The program's one window. It owns every control and the state of the open exercise; each
@@ -80,8 +76,12 @@ class TeacherMarks;
 //                      Text_MouseDown/Up, Text_KeyDown/Up (held keys, peeks), wav_Click,
 //                      listen, Timer1_Timer, mensaje, the help report
 //   form1_teacher.cpp  codi_Change, Command2_Click, guarda, Command3_Click, Command4_Click,
-//                      Label4_Click, closeEvent, the unkept-take question
-//   form1_studio.cpp   the status line, the level meter, the listen buttons' marks, levelling
+//                      Label4_Click, closeEvent, the unkept-take question, showing the
+//                      recording controls; each tells the studio what it kept or deleted
+//   studio.cpp         the teacher's studio that Form1 owns (m_studio): the status line
+//                      (recordingStatus), the listen buttons' marks, the recording's events,
+//                      the exercise's folder watched, levelling a kept take, discarding one
+//   levelmeterwidget.cpp  the level meter (levelMeter), its played-sound queue and its timer
 //   form1_window.cpp   Command5_Click, Command6_Click, carga1, Picture3_Click,
 //                      Picture4_MouseMove, Form_MouseMove
 //   form1_package.cpp  opening and saving packages
@@ -220,28 +220,9 @@ class Form1 : public QWidget
                            bool *trashed);
     void showPackageName();
 
-    // The teacher's studio: what the recording controls tell about the selected sentence.
-    void createStudio();
     // The class's results: the grade strip's note and the teacher's two buttons.
     void createResults();
     void showResultsControls(bool visible);
-    void updateRecordingStatus();
-    // Tells what just happened until the device or the selection changes.
-    void tellRecording(RecordingFacts::Event event, const QString &detail = {},
-                       double seconds = -1);
-    // The listen buttons of sentences with a recording on disk look different from the rest.
-    void markRecordings();
-    // The open exercise's folder changed on disk: the listen buttons and the status follow.
-    void recordingsChangedOnDisk();
-    void watchExerciseFolder();
-    // What tells one version of a sound file from another; empty when there is none.
-    static QString soundSignature(const QString &path);
-    // Passes a block of sound being played or recorded to the level meter.
-    void showLevel(const float *frames, qint64 count, int channels, int rate);
-    // Trims and levels the take just kept in `path` and reopens it; the event to tell.
-    RecordingFacts::Event levelKeptTake(const QString &path, double *seconds);
-    // Moves a sentence's recording to the trash, or deletes it where there is none.
-    RecordingFacts::Event discardRecording(const QString &path);
 
     // The rules of the attempt; the handlers ask it and show its answers.
     Practice m_practice;
@@ -264,28 +245,9 @@ class Form1 : public QWidget
     Announcer *m_announcer = nullptr;
     // Whether the open boxes' descriptions are the teacher's.
     bool m_describedForTeacher = false;
-    // What the status tells besides the device's state, and the figure it tells with it.
-    RecordingFacts::Event m_recordingEvent = RecordingFacts::Event::None;
-    QString m_recordingDetail;
-    double m_recordingSeconds = -1;
-    // The selected sentence's file as the status last found it on disk.
-    QString m_statusPath;
-    bool m_statusFileExists = false;
-    // Watches the open exercise's folder and its recordings; changes wait on m_folderTimer.
-    QFileSystemWatcher *m_folderWatcher = nullptr;
-    QTimer *m_folderTimer = nullptr;
-    // Each sentence's recording as the listen buttons last showed it.
-    std::array<QString, kSentences> m_soundSignatures;
-    // The listen buttons' two looks, drawn once.
-    QIcon m_soundIcon;
-    QIcon m_faintSoundIcon;
-    LevelMeter m_level;
-    // Sound handed to the sound card but not heard yet: the meter shows it as the device's
-    // position reaches it, since the card holds up to seconds of it ahead.
-    std::deque<float> m_queuedSound;
-    int m_queuedChannels = 1;
-    qint64 m_meteredPosition = 0;
-    QTimer *m_meterTimer = nullptr;
+    // The teacher's studio (studio.cpp): the status line, the level meter, the listen
+    // buttons' marks and the exercise's folder watched for recordings.
+    Studio *m_studio = nullptr;
 
   public:
     // Controls, as the rest of the program and the tests know them.

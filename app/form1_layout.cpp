@@ -5,8 +5,10 @@
 
 #include "exercisefile.h"
 #include "layout.h"
+#include "levelmeterwidget.h"
 #include "mmcontrol.h"
 #include "package.h"
+#include "studio.h"
 #include "widgets.h"
 
 #include <QDir>
@@ -87,7 +89,9 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
     for (int n = 1; n <= kSentences; ++n)
         m_wordMarks[n - 1] = new LineMarks(text(n));
     useSystemFileDialog();
-    createStudio();
+    m_studio = new Studio(this, MMControl1, wavButtons, m_practice);
+    recordingStatus = m_studio->status();
+    levelMeter = m_studio->meter();
     createResults();
     showMessage = [this](const QString &text) {
         QMessageBox::warning(this, QStringLiteral("Pruvel"), text);

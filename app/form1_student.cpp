@@ -8,6 +8,7 @@
 #include "mmcontrol.h"
 #include "package.h"
 #include "soundname.h"
+#include "studio.h"
 #include "widgets.h"
 
 #include <QKeyEvent>
@@ -203,7 +204,7 @@ void Form1::carga()
             wav(n)->hide();
         }
     }
-    markRecordings();
+    m_studio->markRecordings();
     results.opened(path, read.lines, isTeacherMode());
     // The pupil starts typing at once.
     focusOpenBox(0);

@@ -10,13 +10,12 @@
 #include "regularfile.h"
 #include "soundname.h"
 #include "spaces.h"
+#include "studio.h"
 #include "teacher.h"
 #include "widgets.h"
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QLabel>
-#include <QProgressBar>
 
 namespace pruvel
 {
@@ -32,8 +31,7 @@ void Form1::showRecordingControls(bool visible)
     hideFromScreenReaders(Label4, !visible);
     Command4->setVisible(visible);
     Command3->setVisible(visible);
-    recordingStatus->setVisible(visible);
-    levelMeter->setVisible(visible);
+    m_studio->setVisible(visible);
     showResultsControls(visible);
     // The transport buttons lie over the right of the title box: its text keeps to the part
     // left uncovered, so the whole title stays readable while they show.
@@ -54,7 +52,7 @@ void Form1::codi_Change()
     openAllBoxes();
     for (int n = 1; n <= kSentences; ++n)
         wav(n)->show();
-    markRecordings();
+    m_studio->markRecordings();
 }
 
 void Form1::Command2_Click()
@@ -102,7 +100,7 @@ void Form1::guarda()
             if (otherExercise)
                 dropSelectedSentence();
             m_practice.saved(savedAs);
-            markRecordings();
+            m_studio->markRecordings();
             // Saved as typed; a blank at either end is the teacher's to decide on.
             QStringList status;
             if (trashed)
@@ -110,9 +108,9 @@ void Form1::guarda()
             const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
             if (!spaces.isEmpty())
                 status << spaces;
-            tellRecording(status.isEmpty() ? RecordingFacts::Event::None
-                                           : RecordingFacts::Event::Message,
-                          status.join(QLatin1Char(' ')));
+            m_studio->tell(status.isEmpty() ? RecordingFacts::Event::None
+                                            : RecordingFacts::Event::Message,
+                           status.join(QLatin1Char(' ')));
         } else if (!goBack) {
             showMessage(saveFailedMessage(path, reason));
         }
@@ -155,7 +153,7 @@ bool Form1::keepTake()
     // leftover) is told as lost before the recording it would replace is touched.
     if (MMControl1->device()->takeLost()) {
         MMControl1->setCommand("close");
-        tellRecording(RecordingFacts::Event::KeepFailed, takeLostReason());
+        m_studio->tell(RecordingFacts::Event::KeepFailed, takeLostReason());
         showMessage(recordingNotSavedMessage(target, takeLostReason()));
         return false;
     }
@@ -169,15 +167,15 @@ bool Form1::keepTake()
         if (!trashed.isEmpty())
             takeBackFromTrash(trashed, target);
         const QString reason = MMControl1->errorString();
-        tellRecording(RecordingFacts::Event::KeepFailed, reason);
+        m_studio->tell(RecordingFacts::Event::KeepFailed, reason);
         showMessage(recordingNotSavedMessage(target, reason));
         return false;
     }
     if (take) {
         double seconds = -1;
-        const RecordingFacts::Event kept = levelKeptTake(target, &seconds);
-        markRecordings();
-        tellRecording(kept, {}, seconds);
+        const RecordingFacts::Event kept = m_studio->levelKeptTake(target, &seconds);
+        m_studio->markRecordings();
+        m_studio->tell(kept, {}, seconds);
     }
     return true;
 }
@@ -219,9 +217,10 @@ void Form1::Command3_Click()
         showMessage(shortNameMessage(state().fitxer));
         return;
     }
-    const RecordingFacts::Event done = discardRecording(state().fitxerwav);
-    markRecordings();
-    tellRecording(done);
+    const RecordingFacts::Event done =
+        m_studio->discardRecording(state().fitxerwav, [this] { return deleteForGood(); });
+    m_studio->markRecordings();
+    m_studio->tell(done);
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -1,26 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The teacher's studio around the recording controls: a status line that tells the state of
-// the selected sentence's recording, a level meter, the listen buttons' look for sentences
-// with and without a recording, and the trimming and levelling of kept takes.
-#include "form1.h"
+#include "studio.h"
 
-#include "exercisefile.h"
 #include "layout.h"
+#include "levelmeterwidget.h"
 #include "mmcontrol.h"
+#include "pictures.h"
+#include "practice.h"
 #include "soundfile.h"
 #include "soundname.h"
 #include "takelevel.h"
-#include "widgets.h"
+#include "trash.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 namespace pruvel
@@ -94,103 +94,47 @@ QIcon faintIcon(const QIcon &icon, QSize size)
     return faint;
 }
 
-void setBarColour(QProgressBar *bar, QColor colour)
-{
-    QPalette p = bar->palette();
-    p.setColor(QPalette::Highlight, colour);
-    bar->setPalette(p);
-}
-
 } // namespace
 
-void Form1::createStudio()
+Studio::Studio(QWidget *window, MMControl *control,
+               const std::array<QPushButton *, kSentences> &listenButtons, const Practice &practice)
+    : QObject(window), m_control(control), m_listenButtons(listenButtons), m_practice(practice)
 {
-    recordingStatus = new QLabel(this);
-    recordingStatus->setObjectName("recordingStatus");
-    recordingStatus->setFont(arial(9.75, false));
-    recordingStatus->setWordWrap(true);
-    recordingStatus->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    recordingStatus->setTextFormat(Qt::PlainText);
-    recordingStatus->setAccessibleName("Estat de l'enregistrament");
+    m_status = new QLabel(window);
+    m_status->setObjectName("recordingStatus");
+    m_status->setFont(arial(9.75, false));
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setAccessibleName("Estat de l'enregistrament");
     // Above the transport buttons, right of the heading and clear of the title strip below;
     // room for three lines, the text sitting on the bottom one.
-    recordingStatus->setGeometry(px(5700), px(690), px(4200), px(795));
+    m_status->setGeometry(px(5700), px(690), px(4200), px(795));
 
-    levelMeter = new QProgressBar(this);
-    levelMeter->setObjectName("levelMeter");
-    levelMeter->setAccessibleName("Nivell");
-    levelMeter->setRange(0, 100);
-    levelMeter->setValue(0);
-    levelMeter->setTextVisible(false);
+    WaveAudioDevice *device = m_control->device();
+    m_meter = new LevelMeterWidget(device, window);
+    m_meter->setObjectName("levelMeter");
     // Above "oK" and "h", as wide as the two.
-    levelMeter->setGeometry(px(9990), px(1230), px(705), px(225));
-    setBarColour(levelMeter, QColor(0, 150, 60));
-    levelMeter->setAccessibleDescription("Nivell del so");
+    m_meter->setGeometry(px(9990), px(1230), px(705), px(225));
 
-    for (QWidget *w : QList<QWidget *>{recordingStatus, levelMeter}) {
+    for (QWidget *w : QList<QWidget *>{m_status, m_meter}) {
         w->setFocusPolicy(Qt::NoFocus);
         w->hide();
     }
 
-    WaveAudioDevice *device = MMControl1->device();
-    // Every block the device records passes the meter as it comes; played blocks wait until
-    // the sound card has played them.
-    device->setBlockObserver([this, device](const float *frames, qint64 count, int channels) {
-        if (device->state() == WaveAudioDevice::State::Recording) {
-            showLevel(frames, count, channels, device->rate());
-            return;
-        }
-        if (channels != m_queuedChannels)
-            m_queuedSound.clear();
-        m_queuedChannels = channels;
-        m_queuedSound.insert(m_queuedSound.end(), frames, frames + count * channels);
-        // Bounded: more than the card ever holds ahead is never shown anyway.
-        const size_t most = size_t(10 * std::max(1, device->rate()) * channels);
-        if (m_queuedSound.size() > most)
-            m_queuedSound.erase(m_queuedSound.begin(),
-                                m_queuedSound.begin() + qint64(m_queuedSound.size() - most));
+    connect(device, &WaveAudioDevice::stateChanged, this, [this] {
+        m_event = RecordingFacts::Event::None;
+        updateStatus();
     });
-    m_meterTimer = new QTimer(this);
-    m_meterTimer->setInterval(40);
-    connect(m_meterTimer, &QTimer::timeout, this, [this, device] {
-        const qint64 position = device->position();
-        const qint64 heard = position - m_meteredPosition;
-        const qint64 queued = qint64(m_queuedSound.size()) / m_queuedChannels;
-        m_meteredPosition = position;
-        if (heard < 0 || heard > queued) {
-            // A jump (back, step, prev): what was queued is not what plays now.
-            m_queuedSound.clear();
-            return;
-        }
-        const auto end = m_queuedSound.begin() + heard * m_queuedChannels;
-        const std::vector<float> block(m_queuedSound.begin(), end);
-        m_queuedSound.erase(m_queuedSound.begin(), end);
-        showLevel(block.data(), heard, m_queuedChannels, device->rate());
-    });
-    connect(device, &WaveAudioDevice::stateChanged, this, [this, device](WaveAudioDevice::State s) {
-        m_recordingEvent = RecordingFacts::Event::None;
-        if (s == WaveAudioDevice::State::Playing) {
-            m_meteredPosition = device->position();
-            m_meterTimer->start();
-        } else {
-            m_meterTimer->stop();
-            m_queuedSound.clear();
-        }
-        if (s != WaveAudioDevice::State::Playing && s != WaveAudioDevice::State::Recording) {
-            m_level.reset();
-            showLevel(nullptr, 0, 1, 1);
-        }
-        updateRecordingStatus();
-    });
-    connect(device, &WaveAudioDevice::soundChanged, this, &Form1::updateRecordingStatus);
+    connect(device, &WaveAudioDevice::soundChanged, this, &Studio::updateStatus);
 
     // Record is off until a listen button opens a sentence's sound; pressing it says so.
-    if (auto *record = MMControl1->findChild<QAbstractButton *>("recordButton"))
+    if (auto *record = m_control->findChild<QAbstractButton *>("recordButton"))
         new ReleaseWatcher(record, [this] {
-            if (MMControl1->fileName().isEmpty())
-                tellRecording(RecordingFacts::Event::NoSentence);
-            else if (!MMControl1->device()->isOpen())
-                tellRecording(RecordingFacts::Event::ListenFirst);
+            if (m_control->fileName().isEmpty())
+                tell(RecordingFacts::Event::NoSentence);
+            else if (!m_control->device()->isOpen())
+                tell(RecordingFacts::Event::ListenFirst);
         });
     // Recordings restored from the trash, copied in or removed with the file manager show
     // as they are: a burst of changes (a copy, a save) is looked at once, 200 ms after it
@@ -205,29 +149,40 @@ void Form1::createStudio()
     };
     connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, changed);
     connect(m_folderWatcher, &QFileSystemWatcher::fileChanged, this, changed);
-    connect(m_folderTimer, &QTimer::timeout, this, &Form1::recordingsChangedOnDisk);
-    updateRecordingStatus();
+    connect(m_folderTimer, &QTimer::timeout, this, &Studio::recordingsChangedOnDisk);
+    updateStatus();
     markRecordings();
 }
 
-void Form1::recordingsChangedOnDisk()
+QString Studio::exercise() const
 {
-    const int selected = sentenceOfSoundPath(state().fitxer, MMControl1->fileName());
+    return m_practice.state().fitxer;
+}
+
+void Studio::setVisible(bool visible)
+{
+    m_status->setVisible(visible);
+    m_meter->setVisible(visible);
+}
+
+void Studio::recordingsChangedOnDisk()
+{
+    const int selected = sentenceOfSoundPath(exercise(), m_control->fileName());
     const QString before = selected > 0 ? m_soundSignatures[selected - 1] : QString();
     // Looked at on disk again, even while recording.
     m_statusPath.clear();
     markRecordings();
     // An idle device holds the selected sentence's sound as it was: it takes the one on disk
     // now, so that its length and what plays are true. A take not kept stays untouched.
-    WaveAudioDevice &device = *MMControl1->device();
+    WaveAudioDevice &device = *m_control->device();
     if (selected > 0 && m_soundSignatures[selected - 1] != before &&
         device.state() == WaveAudioDevice::State::Stopped && !device.hasUnsavedTake()) {
-        MMControl1->setCommand("close");
-        MMControl1->setCommand("Open");
+        m_control->setCommand("close");
+        m_control->setCommand("Open");
     }
 }
 
-QString Form1::soundSignature(const QString &path)
+QString Studio::soundSignature(const QString &path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
@@ -238,17 +193,18 @@ QString Form1::soundSignature(const QString &path)
         .arg(info.metadataChangeTime().toMSecsSinceEpoch());
 }
 
-void Form1::watchExerciseFolder()
+void Studio::watchExerciseFolder()
 {
     QStringList wanted;
-    if (!state().fitxer.isEmpty()) {
-        const QFileInfo exercise(state().fitxer);
-        if (exercise.dir().exists())
-            wanted << exercise.absolutePath();
+    const QString fitxer = exercise();
+    if (!fitxer.isEmpty()) {
+        const QFileInfo info(fitxer);
+        if (info.dir().exists())
+            wanted << info.absolutePath();
         // A file rewritten in place changes nothing in its folder: the recordings are
         // watched too.
         for (int n = 1; n <= kSentences; ++n) {
-            const QString path = sentenceSoundPath(state().fitxer, n);
+            const QString path = sentenceSoundPath(fitxer, n);
             if (!path.isEmpty() && QFileInfo(path).isFile())
                 wanted << QFileInfo(path).absoluteFilePath();
         }
@@ -264,21 +220,21 @@ void Form1::watchExerciseFolder()
         m_folderWatcher->addPaths(wanted);
 }
 
-void Form1::tellRecording(RecordingFacts::Event event, const QString &detail, double seconds)
+void Studio::tell(RecordingFacts::Event event, const QString &detail, double seconds)
 {
-    m_recordingEvent = event;
-    m_recordingDetail = detail;
-    m_recordingSeconds = seconds;
-    updateRecordingStatus();
+    m_event = event;
+    m_detail = detail;
+    m_seconds = seconds;
+    updateStatus();
 }
 
-void Form1::updateRecordingStatus()
+void Studio::updateStatus()
 {
     RecordingFacts f;
-    f.noExercise = state().fitxer.isEmpty();
-    const QString path = MMControl1->fileName();
-    f.sentence = sentenceOfSoundPath(state().fitxer, path);
-    const WaveAudioDevice &device = *MMControl1->device();
+    f.noExercise = exercise().isEmpty();
+    const QString path = m_control->fileName();
+    f.sentence = sentenceOfSoundPath(exercise(), path);
+    const WaveAudioDevice &device = *m_control->device();
     // A recording tells its length many times a second and writes to a file of its own, so the
     // sentence's file is looked at on disk only when the sentence or the device's state changes.
     if (device.state() != WaveAudioDevice::State::Recording || path != m_statusPath) {
@@ -290,39 +246,25 @@ void Form1::updateRecordingStatus()
     f.unkeptTake = device.hasUnsavedTake();
     if (device.isOpen())
         f.seconds = heldSeconds(device);
-    f.event = m_recordingEvent;
+    f.event = m_event;
     if (f.event != RecordingFacts::Event::None) {
-        f.detail = m_recordingDetail;
-        if (m_recordingSeconds >= 0)
-            f.seconds = m_recordingSeconds;
+        f.detail = m_detail;
+        if (m_seconds >= 0)
+            f.seconds = m_seconds;
     }
-    const QString text = pruvel::recordingStatus(f);
-    recordingStatus->setText(text);
+    const QString text = recordingStatus(f);
+    m_status->setText(text);
     // Recording stands out, as a recorder's red light does.
-    QPalette palette = recordingStatus->palette();
+    QPalette palette = m_status->palette();
     palette.setColor(QPalette::WindowText, f.device == RecordingFacts::Device::Recording
                                                ? QColor(176, 0, 0)
                                                : QColor(0, 0, 0));
-    recordingStatus->setPalette(palette);
+    m_status->setPalette(palette);
     // Screen readers read the name; the text is what changes.
-    recordingStatus->setAccessibleDescription(text);
+    m_status->setAccessibleDescription(text);
 }
 
-void Form1::showLevel(const float *frames, qint64 count, int channels, int rate)
-{
-    if (frames)
-        m_level.add(frames, count, channels, rate);
-    levelMeter->setValue(m_level.percent());
-    const bool clipping = m_level.clipping();
-    if (clipping == (levelMeter->property("clipping").toBool()))
-        return;
-    levelMeter->setProperty("clipping", clipping);
-    setBarColour(levelMeter, clipping ? QColor(220, 0, 0) : QColor(0, 150, 60));
-    levelMeter->setAccessibleDescription(clipping ? "Nivell del so: massa fort, el so es talla"
-                                                  : "Nivell del so");
-}
-
-void Form1::markRecordings()
+void Studio::markRecordings()
 {
     if (m_soundIcon.isNull()) {
         const QSize size(18, 18);
@@ -330,23 +272,24 @@ void Form1::markRecordings()
         m_faintSoundIcon = faintIcon(m_soundIcon, size);
     }
     for (int n = 1; n <= kSentences; ++n) {
-        const QString path = sentenceSoundPath(state().fitxer, n);
+        QPushButton *listen = m_listenButtons[n - 1];
+        const QString path = sentenceSoundPath(exercise(), n);
         const QFileInfo info(path);
         const bool recorded = !path.isEmpty() && info.isFile() && info.size() > 0;
-        wav(n)->setIcon(recorded ? m_soundIcon : m_faintSoundIcon);
-        wav(n)->setAccessibleDescription(
+        listen->setIcon(recorded ? m_soundIcon : m_faintSoundIcon);
+        listen->setAccessibleDescription(
             recorded ? QStringLiteral("Reprodueix l'enregistrament de la frase %1").arg(n)
                      : QStringLiteral("Frase %1 sense enregistrament").arg(n));
-        wav(n)->setProperty("recorded", recorded);
+        listen->setProperty("recorded", recorded);
         m_soundSignatures[n - 1] = soundSignature(path);
     }
     if (m_folderWatcher)
         watchExerciseFolder();
     // The exercise may have changed under the selected sentence too.
-    updateRecordingStatus();
+    updateStatus();
 }
 
-RecordingFacts::Event Form1::levelKeptTake(const QString &path, double *seconds)
+RecordingFacts::Event Studio::levelKeptTake(const QString &path, double *seconds)
 {
     Sound take;
     QString error;
@@ -361,12 +304,13 @@ RecordingFacts::Event Form1::levelKeptTake(const QString &path, double *seconds)
     if (saveSound(path, take, error))
         *seconds = double(take.frames()) / take.rate;
     // The device plays what is in the file now.
-    MMControl1->setCommand("close");
-    MMControl1->setCommand("Open");
+    m_control->setCommand("close");
+    m_control->setCommand("Open");
     return RecordingFacts::Event::Kept;
 }
 
-RecordingFacts::Event Form1::discardRecording(const QString &path)
+RecordingFacts::Event Studio::discardRecording(const QString &path,
+                                               const std::function<bool()> &deleteForGood)
 {
     if (!moveToTrash(path).isEmpty())
         return RecordingFacts::Event::Trashed;
