@@ -345,6 +345,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     m_focusRing = new FocusRing(this);
     m_focusRing->setDarkAreas({Picture1, Picture2});
     m_announcer = new Announcer(this);
+    connect(m_studio, &Studio::statusToTell, m_announcer, &Announcer::say);
     text(1)->setFocus();
     Timer1->start();
 }

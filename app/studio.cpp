@@ -77,6 +77,9 @@ double heldSeconds(const WaveAudioDevice &device)
     return rate > 0 ? double(device.length()) / rate : -1;
 }
 
+// How much of the sound picture shows on a listen button with nothing to play.
+constexpr qreal kFaintOpacity = 0.7;
+
 // The sound picture, faint: a sentence that has nothing to play.
 QIcon faintIcon(const QIcon &icon, QSize size)
 {
@@ -86,7 +89,8 @@ QIcon faintIcon(const QIcon &icon, QSize size)
         pixmap.setDevicePixelRatio(scale);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
-        p.setOpacity(0.3);
+        // Faint, yet at 3:1 against the button's face, since the button still works.
+        p.setOpacity(kFaintOpacity);
         p.drawPixmap(QPoint(0, 0), icon.pixmap(size, scale));
         p.end();
         faint.addPixmap(pixmap);
@@ -106,7 +110,8 @@ Studio::Studio(QWidget *window, MMControl *control,
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_status->setTextFormat(Qt::PlainText);
-    m_status->setAccessibleName("Estat de l'enregistrament");
+    // Read by its text, which changes; what it is goes in the description.
+    m_status->setAccessibleDescription("Estat de l'enregistrament");
     // Above the transport buttons, right of the heading and clear of the title strip below;
     // room for three lines, the text sitting on the bottom one.
     m_status->setGeometry(px(5700), px(690), px(4200), px(795));
@@ -260,8 +265,15 @@ void Studio::updateStatus()
                                                ? QColor(176, 0, 0)
                                                : QColor(0, 0, 0));
     m_status->setPalette(palette);
-    // Screen readers read the name; the text is what changes.
-    m_status->setAccessibleDescription(text);
+    const QString told = QStringLiteral("%1|%2|%3|%4")
+                             .arg(f.sentence)
+                             .arg(int(f.device))
+                             .arg(int(f.event))
+                             .arg(f.detail);
+    if (m_status->isVisible() && told != m_told) {
+        m_told = told;
+        emit statusToTell(text);
+    }
 }
 
 void Studio::markRecordings()

@@ -53,6 +53,11 @@ class Studio : public QObject
     RecordingFacts::Event discardRecording(const QString &path,
                                            const std::function<bool()> &deleteForGood);
 
+  signals:
+    // The status line, shown, tells something new (another sentence, state of the device or
+    // event), for screen readers to be told; its growing length while recording is not new.
+    void statusToTell(const QString &text);
+
   private:
     QString exercise() const;
     void updateStatus();
@@ -71,6 +76,8 @@ class Studio : public QObject
     RecordingFacts::Event m_event = RecordingFacts::Event::None;
     QString m_detail;
     double m_seconds = -1;
+    // What the status line last told screen readers of: sentence, device, event and detail.
+    QString m_told;
     // The selected sentence's file as the status last found it on disk.
     QString m_statusPath;
     bool m_statusFileExists = false;

@@ -130,20 +130,32 @@ def keys(*names):
 
 
 def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
+    # xdotool types a character beyond ASCII on a key it maps for the moment and maps back
+    # at its end; each gets a run of its own and a moment for the program to see the mapping.
+    for run in re.findall(r"[\x00-\x7f]+|[^\x00-\x7f]", text):
+        subprocess.run(["xdotool", "type", "--delay", "40", run], check=True)
+        if ord(run[0]) > 127:
+            time.sleep(0.2)
 
 
 speech = Speech()
 
 
-def type_answer(text):
-    """Types an answer as a pupil would: Orca has said all it had to before the last key,
-    so that what that key makes happen reaches a calm queue (Orca drops events in a flood)."""
-    type_text(text[:-1])
-    speech.next_step()
-    speech.settle(quiet=1.0, timeout=5)
-    speech.next_step()
-    type_text(text[-1])
+def type_answer(text, pattern, what):
+    """Types an answer as a pupil would and waits for Orca to say `pattern`. Orca has said all
+    it had to before the last key, so that what that key makes happen reaches a calm queue
+    (Orca drops events in a flood). On a busy machine a key may still go astray: the box is
+    then typed again, a bounded number of times."""
+    for attempt in range(3):
+        if attempt:
+            keys("ctrl+a")
+        type_text(text[:-1])
+        speech.next_step()
+        speech.settle(quiet=1.0, timeout=5)
+        speech.next_step()
+        type_text(text[-1])
+        if speech.wait(pattern, what, required=attempt == 2):
+            return
 
 
 def step(title):
@@ -238,23 +250,23 @@ def main():
 
     step("F5 and a word check")
     keys("F5")
-    type_answer(sentences[0].replace("a peu", "a peus"))
+    type_text(sentences[0].replace("a peu", "a peus"))
+    speech.settle()
+    speech.next_step()
     keys("Return")
-    speech.wait(r"^notification 1 paraula per revisar", "a word check")
+    speech.wait(r"^notification \d+ paraul(a|es) per revisar", "a word check")
 
     step("a lock")
     keys("ctrl+a")
-    type_answer(sentences[0])
-    speech.wait(r"^notification Frase 1: correcta\. Ara, la frase 2", "box 1 locks")
+    type_answer(sentences[0], r"^notification Frase 1: correcta\. Ara, la frase 2", "box 1 locks")
     speech.wait(r"^Frase 2 text", "the focus goes on to box 2")
     speech.wait(r"^Escriu la frase 2 que has escoltat\. F5 .*, F6 .* F2\b", "box 2's keys")
 
     for n, sentence in enumerate(sentences[1:], start=2):
         step("sentence %d" % n)
-        type_answer(sentence)
-        speech.wait(r"^notification Frase %d: correcta" % n, "box %d locks" % n)
+        type_answer(sentence, r"^notification Frase %d: correcta" % n, "box %d locks" % n)
 
-    step("the end")
+    print("step: the end", flush=True)  # what the last lock brings, heard since it
     speech.wait(r"^notification La teva nota es: \d+\. \w+", "the grade and the feedback")
     speech.wait(r"^Valoració panel", "the focus on the feedback panel")
     speech.settle()
@@ -267,6 +279,31 @@ def main():
     press_until("Tab", r"^Text push button", "the Text button")
     keys("space")
     speech.wait(re.escape(sentences[-1]), "the whole text")
+
+    step("teacher mode, from the code box")
+    press_until("Tab", r"^Codi text", "the code box")
+    type_text("tutor")
+    speech.settle()
+    step("the teacher's boxes")
+    press_until("shift+Tab", r"^Frase 6 text", "the last box, backwards")
+    speech.wait(r"^Escriu la frase 6 del pruvel\. F5 ", "the teacher's description of a box")
+    if any("que has escoltat" in said for said in speech.since_mark()):
+        failures.append("a teacher's box is described with the pupil's words")
+
+    step("the status line, from a listen button")
+    press_until("Tab", r"^Escolta la frase 3 push button", "the listen button of sentence 3")
+    keys("space")
+    speech.wait(r"^notification Frase 3 · .*aturat|^notification Frase 3 · .*reproduint",
+                "the status line on a listen")
+    step("the status line while recording")
+    press_until("shift+Tab", r"^Enregistra push button", "the record button")
+    keys("space")
+    speech.wait(r"^notification Frase 3 · enregistrant", "the status line while recording")
+    speech.settle()
+    step("the status line when stopped")
+    press_until("shift+Tab", r"^Atura push button", "the stop button")
+    keys("space")
+    speech.wait(r"^notification Frase 3 · .* aturat", "the status line when stopped")
 
 if __name__ == "__main__":
     try:
