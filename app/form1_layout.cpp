@@ -90,6 +90,8 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
         m_wordMarks[n - 1] = new LineMarks(text(n));
     useSystemFileDialog();
     m_studio = new Studio(this, MMControl1, wavButtons, m_practice);
+    // The teacher hears the status line change, wherever the keys are.
+    connect(m_studio, &Studio::statusToTell, m_announcer, &Announcer::say);
     recordingStatus = m_studio->status();
     levelMeter = m_studio->meter();
     createResults();
@@ -345,7 +347,6 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     m_focusRing = new FocusRing(this);
     m_focusRing->setDarkAreas({Picture1, Picture2});
     m_announcer = new Announcer(this);
-    connect(m_studio, &Studio::statusToTell, m_announcer, &Announcer::say);
     text(1)->setFocus();
     Timer1->start();
 }

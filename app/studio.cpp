@@ -115,6 +115,15 @@ Studio::Studio(QWidget *window, MMControl *control,
     // Above the transport buttons, right of the heading and clear of the title strip below;
     // room for three lines, the text sitting on the bottom one.
     m_status->setGeometry(px(5700), px(690), px(4200), px(795));
+    m_tellTimer = new QTimer(this);
+    m_tellTimer->setSingleShot(true);
+    m_tellTimer->setInterval(0);
+    connect(m_tellTimer, &QTimer::timeout, this, [this] {
+        if (m_status->isVisible() && m_status->text() != m_toldText) {
+            m_toldText = m_status->text();
+            emit statusToTell(m_toldText);
+        }
+    });
 
     WaveAudioDevice *device = m_control->device();
     m_meter = new LevelMeterWidget(device, window);
@@ -270,9 +279,11 @@ void Studio::updateStatus()
                              .arg(int(f.device))
                              .arg(int(f.event))
                              .arg(f.detail);
+    // A click passes the device through several states at once (closed, stopped, playing):
+    // screen readers are told where it ends, once the click is handled.
     if (m_status->isVisible() && told != m_told) {
         m_told = told;
-        emit statusToTell(text);
+        m_tellTimer->start();
     }
 }
 

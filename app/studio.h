@@ -76,8 +76,11 @@ class Studio : public QObject
     RecordingFacts::Event m_event = RecordingFacts::Event::None;
     QString m_detail;
     double m_seconds = -1;
-    // What the status line last told screen readers of: sentence, device, event and detail.
+    // What the status line last told screen readers of: sentence, device, event and detail;
+    // the text told, and the timer that tells it once the event at hand is handled.
     QString m_told;
+    QString m_toldText;
+    QTimer *m_tellTimer = nullptr;
     // The selected sentence's file as the status last found it on disk.
     QString m_statusPath;
     bool m_statusFileExists = false;

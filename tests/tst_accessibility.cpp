@@ -68,6 +68,7 @@ class AccessibilityTest : public QObject
     void boxesTellTheirKeysOnce();
     void told_data();
     void told();
+    void teacherHearsTheStatusLine();
     void theEndIsReadFromTheKeyboard();
     void focusRingIsLightOnTheDarkStrips_data();
     void focusRingIsLightOnTheDarkStrips();
@@ -208,6 +209,23 @@ void AccessibilityTest::told()
     }
     QCOMPARE(notifications(), said);
     verifyAnnouncer(said.last());
+}
+
+void AccessibilityTest::teacherHearsTheStatusLine()
+{
+    f.open({"T", "u", "dos", "tres", "", "", "", "", "", "", ""});
+    teacherMode();
+    QTest::mouseClick(listen(*w(), 3), Qt::LeftButton);
+    const QString status = w()->recordingStatus->text();
+    QVERIFY2(status.startsWith(QString::fromUtf8("Frase 3 · ")), qPrintable(status));
+    QTRY_COMPARE(notifications(), QStringList{status});
+    QCOMPARE(QAccessible::queryAccessibleInterface(w()->recordingStatus)->text(QAccessible::Name),
+             status);
+    // The same state again tells nothing new.
+    const QStringList before = notifications();
+    QTest::mouseClick(listen(*w(), 3), Qt::LeftButton);
+    QTest::qWait(20);
+    QCOMPARE(notifications(), before);
 }
 
 void AccessibilityTest::theEndIsReadFromTheKeyboard()

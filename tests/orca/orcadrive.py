@@ -86,7 +86,7 @@ class Speech:
 
     def wait(self, pattern, what, timeout=WAIT, required=True):
         """Waits until Orca has said something matching `pattern` since the step began."""
-        regex = re.compile(pattern)
+        regex = re.compile(pattern, re.S)
         deadline = time.monotonic() + timeout
         while True:
             self.read()
@@ -285,7 +285,7 @@ def main():
     type_text("tutor")
     speech.settle()
     step("the teacher's boxes")
-    press_until("shift+Tab", r"^Frase 6 text", "the last box, backwards")
+    press_until("ISO_Left_Tab", r"^Frase 6 text", "the last box, backwards")
     speech.wait(r"^Escriu la frase 6 del pruvel\. F5 ", "the teacher's description of a box")
     if any("que has escoltat" in said for said in speech.since_mark()):
         failures.append("a teacher's box is described with the pupil's words")
@@ -295,13 +295,19 @@ def main():
     keys("space")
     speech.wait(r"^notification Frase 3 · .*aturat|^notification Frase 3 · .*reproduint",
                 "the status line on a listen")
+    # Recording needs a sound server: CTest gives the test its private one.
+    if subprocess.run(["pactl", "info"], capture_output=True, check=False).returncode != 0:
+        if os.environ.get("CI") == "true":
+            failures.append("no sound server to record with")
+        print("no sound server: the recording's status line is not tried", flush=True)
+        return
     step("the status line while recording")
-    press_until("shift+Tab", r"^Enregistra push button", "the record button")
+    press_until("ISO_Left_Tab", r"^Enregistra push button", "the record button")
     keys("space")
     speech.wait(r"^notification Frase 3 · enregistrant", "the status line while recording")
     speech.settle()
     step("the status line when stopped")
-    press_until("shift+Tab", r"^Atura push button", "the stop button")
+    press_until("ISO_Left_Tab", r"^Atura push button", "the stop button")
     keys("space")
     speech.wait(r"^notification Frase 3 · .* aturat", "the status line when stopped")
 

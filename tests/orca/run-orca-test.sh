@@ -26,7 +26,8 @@ cp "$here/speechd.conf" "$work/home/.config/speech-dispatcher/speechd.conf"
 # Everything the screen reader, the speech server and the program keep goes under $work.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
     XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime
-unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS SPEECHD_ADDRESS PULSE_SERVER
+# A sound server, where the test is given one (CTest's "pulse" fixture), lets the teacher record.
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS SPEECHD_ADDRESS
 # The whole run is bounded, whatever hangs.
-exec timeout --kill-after=10 240 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
+exec timeout --kill-after=10 420 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
     dbus-run-session -- /usr/bin/python3 "$here/orcadrive.py" "$pruvel" "$sample" "$work"
