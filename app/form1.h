@@ -32,6 +32,7 @@ namespace pruvel
 class Announcer;
 class AnswerBox;
 class ClickLabel;
+class DraftVoice;
 class FocusRing;
 class LineMarks;
 class MMControl;
@@ -86,6 +87,7 @@ class TeacherMarks;
 //                      Picture4_MouseMove, Form_MouseMove
 //   form1_package.cpp  opening and saving packages
 //   form1_results.cpp  "Recull resultats", "Resultats" and the grade strip's results note
+//   form1_voice.cpp    "Veu sintètica" and "Veu sintètica per a totes", the draft voice
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -144,6 +146,11 @@ class Form1 : public QWidget
     void Picture4_MouseMove();
     void recull_Click();
     void resultats_Click();
+    void veu_Click();
+    void veuTotes_Click();
+
+    // The draft voice behind "Veu sintètica"; tests choose its program and time limit.
+    DraftVoice &draftVoice() { return *m_voice; }
 
     // Opens `path` exactly as the red arrow does when that file is chosen in its dialog.
     void openAtStart(const QString &path);
@@ -223,6 +230,18 @@ class Form1 : public QWidget
     // The class's results: the grade strip's note and the teacher's two buttons.
     void createResults();
     void showResultsControls(bool visible);
+    // The draft voice (form1_voice.cpp): its buttons, one sentence's draft, and drafts for
+    // every sentence without a recording, each kept as "oK" keeps a take.
+    void createVoice();
+    void showVoiceControls(bool visible);
+    // What the voice says for sentence n: its box's text, or the exercise's sentence where
+    // the box is empty.
+    QString draftText(int n) const;
+    void startDraft(int n);
+    void draftReady(const QString &wavPath, int n);
+    void draftFailed(const QString &message);
+    void nextDraft();
+    void endDrafts();
 
     // The rules of the attempt; the handlers ask it and show its answers.
     Practice m_practice;
@@ -248,6 +267,16 @@ class Form1 : public QWidget
     // The teacher's studio (studio.cpp): the status line, the level meter, the listen
     // buttons' marks and the exercise's folder watched for recordings.
     Studio *m_studio = nullptr;
+    DraftVoice *m_voice = nullptr;
+    // The sentence's sound file the draft under way is for, and the unkept take held when it
+    // began: a draft that comes after the teacher moved on or recorded is not used.
+    QString m_draftTarget;
+    QString m_draftBaseTake;
+    // "Per a totes": the sentences still to draft, those kept, and how many there were.
+    bool m_draftingAll = false;
+    QList<int> m_draftQueue;
+    QList<int> m_draftsKept;
+    int m_draftsTotal = 0;
 
   public:
     // Controls, as the rest of the program and the tests know them.
@@ -284,6 +313,11 @@ class Form1 : public QWidget
     QLabel *resultsNote = nullptr;
     QPushButton *recull = nullptr;
     QPushButton *resultats = nullptr;
+    // The draft voice: the selected sentence ("Veu sintètica"), every sentence without a
+    // recording ("Veu sintètica per a totes"), and the latter's progress.
+    QPushButton *veu = nullptr;
+    QPushButton *veuTotes = nullptr;
+    QProgressBar *veuProgress = nullptr;
 };
 
 // Makes Qt's own texts (the file dialogs, message boxes and their buttons) Catalan, whatever

@@ -95,6 +95,7 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
     recordingStatus = m_studio->status();
     levelMeter = m_studio->meter();
     createResults();
+    createVoice();
     showMessage = [this](const QString &text) {
         QMessageBox::warning(this, QStringLiteral("Pruvel"), text);
     };

@@ -33,6 +33,7 @@ void Form1::showRecordingControls(bool visible)
     Command3->setVisible(visible);
     m_studio->setVisible(visible);
     showResultsControls(visible);
+    showVoiceControls(visible);
     // The transport buttons lie over the right of the title box: its text keeps to the part
     // left uncovered, so the whole title stays readable while they show.
     const int covered = visible ? titol->mapTo(this, QPoint(titol->width(), 0)).x() -

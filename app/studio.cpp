@@ -258,6 +258,7 @@ void Studio::updateStatus()
     f.fileExists = m_statusFileExists;
     f.device = deviceFact(device.state());
     f.unkeptTake = device.hasUnsavedTake();
+    f.syntheticTake = holdsSyntheticTake();
     if (device.isOpen())
         f.seconds = heldSeconds(device);
     f.event = m_event;
@@ -309,6 +310,19 @@ void Studio::markRecordings()
     if (m_folderWatcher)
         watchExerciseFolder();
     // The exercise may have changed under the selected sentence too.
+    updateStatus();
+}
+
+bool Studio::holdsSyntheticTake() const
+{
+    const WaveAudioDevice &device = *m_control->device();
+    return device.hasUnsavedTake() && !m_syntheticTake.isEmpty() &&
+           device.takePath() == m_syntheticTake;
+}
+
+void Studio::setSyntheticTake(const QString &takePath)
+{
+    m_syntheticTake = takePath;
     updateStatus();
 }
 

@@ -46,6 +46,11 @@ class Studio : public QObject
     void tell(RecordingFacts::Event event, const QString &detail = {}, double seconds = -1);
     // The listen buttons of sentences with a recording on disk look different from the rest.
     void markRecordings();
+    // The unkept take written at `takePath` is the synthetic voice's draft: the status says so
+    // while it is held. Empty when the take held is none of the voice's.
+    void setSyntheticTake(const QString &takePath);
+    // The unkept take held is the synthetic voice's.
+    bool holdsSyntheticTake() const;
     // Trims and levels the take just kept in `path` and reopens it; the event to tell.
     RecordingFacts::Event levelKeptTake(const QString &path, double *seconds);
     // Moves a sentence's recording to the trash, or deletes it where there is none and
@@ -81,6 +86,7 @@ class Studio : public QObject
     QString m_told;
     QString m_toldText;
     QTimer *m_tellTimer = nullptr;
+    QString m_syntheticTake;
     // The selected sentence's file as the status last found it on disk.
     QString m_statusPath;
     bool m_statusFileExists = false;

@@ -523,4 +523,40 @@ void WaveAudioDevice::pump()
     }
 }
 
+bool WaveAudioDevice::takeSound(const QString &path)
+{
+    if (m_state == State::Recording)
+        return fail(QStringLiteral("Recording"));
+    if (m_fileName.isEmpty())
+        return fail(QStringLiteral("No file name to record into"));
+    // Read in this process, behind the header check: a file of our own voice, short.
+    std::unique_ptr<SoundSource> source;
+    QString error;
+    if (openSound(path, source, error) != LoadResult::Loaded || source->frames() == 0)
+        return fail(error.isEmpty() ? notASoundReason() : error);
+    std::unique_ptr<TakeWriter> take =
+        TakeWriter::create(m_fileName, source->rate(), error, m_takesInCache);
+    if (!take)
+        return fail(error);
+    const int channels = source->channels();
+    const bool copied = copyBlocks(*source, qint64(kMaxSoundSeconds) * source->rate(),
+                                   [&take, &error, channels](const float *frames, qint64 count) {
+                                       return take->write(frames, count, channels, &error);
+                                   });
+    if (!copied || !take->finish() || take->frames() == 0)
+        return fail(error.isEmpty() ? notASoundReason() : error);
+    // The new take replaces whatever was held, an earlier unkept take too.
+    if (m_state == State::Playing)
+        m_out->stop();
+    m_take = std::move(take);
+    std::unique_ptr<SoundReader> reader;
+    SoundReader::open(m_take->path(), reader, error);
+    setSound(std::move(reader));
+    if (m_state == State::Closed)
+        m_openedPath.clear();
+    setState(State::Stopped);
+    emit soundChanged();
+    return true;
+}
+
 } // namespace pruvel

@@ -90,6 +90,11 @@ class WaveAudioDevice : public QObject
     bool save();
     bool seek(qint64 frame);
     bool stepBy(qint64 milliseconds);
+    // Makes the sound in `path` (a synthetic voice's, say) an unkept take for the file name,
+    // as if it had just been recorded: written where a recording goes, played from there, and
+    // kept by save() like any take. False, with the reason in Catalan, when it is no sound
+    // that can be played; what was held stays then.
+    bool takeSound(const QString &path);
 
     // Connects to the sound server in the background; the control calls it once its window
     // has been painted, so start-up never pays for it.

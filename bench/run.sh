@@ -6,7 +6,8 @@
 # open and the 200 ms timer running, and peak resident memory; then click-to-sound latency
 # against paplay (bench/latency.sh) and the sound engine against paplay, parec and a capture
 # stream of its own (bench/sound.sh); the results view on 10,000 records against a loop that
-# only reads and parses them (bench/results.cpp). Prints a table with the ratios and the goals.
+# only reads and parses them (bench/results.cpp); the draft voice's click to a playable take
+# against text2wave run by hand (bench/voice.cpp). Prints a table with the ratios and the goals.
 # Usage: bench/run.sh. Builds its harnesses into $PRUVEL_BUILD_DIR (default build). Runs under
 # Xvfb when it is installed (PRUVEL_BENCH_PLATFORM=offscreen to skip it); the idle span is
 # PRUVEL_BENCH_IDLE_SECONDS (default 30) and start-up takes PRUVEL_BENCH_ROUNDS rounds (9).
@@ -110,6 +111,14 @@ cmake --build "$build" --parallel "${PRUVEL_JOBS:-$(nproc)}" --target pruvel-ben
 results=$("$build/bench/pruvel-bench-results" 10000 5 2>/dev/null | tail -n 1)
 echo "  | $results"
 decimal() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" <<<"$results"; }
+voice=""
+if command -v text2wave >/dev/null; then
+    echo "draft voice: click to a playable take vs text2wave by hand, bench/voice.cpp"
+    cmake --build "$build" --parallel "${PRUVEL_JOBS:-$(nproc)}" --target pruvel-bench-voice >/dev/null
+    voice=$(QT_QPA_PLATFORM=offscreen "$build/bench/pruvel-bench-voice" 5 2>/dev/null | tail -n 1)
+    echo "  | $voice"
+fi
+voice_decimal() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" <<<"$voice"; }
 
 # "ours anchor" of a figure bench/sound.sh printed.
 sound_pair() { sed -n "s/^$1 //p" <<<"$sound"; }
@@ -166,6 +175,8 @@ else
 fi
 row "results view, 10,000 (ms)" "$(decimal view_ms)" "$(decimal anchor_ms)" "" ratio 1.3
 row "its longest loop stall (ms, 16)" "$(decimal stall_ms)" 16 "" ratio 1
+row "draft voice vs text2wave (ms)" "$(voice_decimal click_ms)" "$(voice_decimal anchor_ms)" "" ratio 1.2
+row "its longest loop stall (ms, 16)" "$(voice_decimal stall_ms)" 16 "" ratio 1
 echo "(the ratio column of idle CPU and listen is the difference ours - anchor; the"
 echo " stall's anchor is its 16 ms goal; the engine's memory is the growth of the playing"
 echo " process's peak, the whole process's includes Qt's widgets; the playing CPU includes"

@@ -40,8 +40,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # sentences down, and libzip4, which reads and writes packages, are named here as well.)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, fonts-liberation2, fonts-comic-neue, qt6-translations-l10n, hunspell-ca, libsoundtouch1, libzip4")
-# Sound goes to the desktop's PulseAudio server (PipeWire provides one too).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, qt6-wayland")
+# Sound goes to the desktop's PulseAudio server (PipeWire provides one too). The teacher's
+# draft voice runs Festival's text2wave with its Catalan voice; without them the program tells
+# which package to install.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "pulseaudio | pipewire-pulse, qt6-wayland, festival, festvox-ca-ona-hts")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -118,6 +118,13 @@ class Practice
     bool hasUnsavedEdits() const { return m_unsavedEdits; }
     // No sentence's sound is selected any more.
     void dropSelectedSentence() { m_state.fitxerwav.clear(); }
+    // Selects sentence n's sound file as a listen does, counting nothing (the teacher's draft
+    // voice works through the sentences); the path, empty when there is none.
+    QString selectSentence(int n)
+    {
+        m_state.fitxerwav = soundPath(n);
+        return m_state.fitxerwav;
+    }
 
     // The accessible description of box n, open or locked.
     static QString boxDescription(int n, bool locked);

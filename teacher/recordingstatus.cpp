@@ -61,6 +61,8 @@ QString eventText(const RecordingFacts &f)
         return QStringLiteral("Enregistrament de la frase %1 esborrat.").arg(n);
     case RecordingFacts::Event::Message:
         return f.detail;
+    case RecordingFacts::Event::Drafting:
+        return QStringLiteral("Frase %1 · veu sintètica…").arg(n);
     case RecordingFacts::Event::None:
         break;
     }
@@ -85,9 +87,12 @@ QString recordingStatus(const RecordingFacts &f)
         if (recording)
             parts << deviceText(f.device);
         const QString length = f.seconds >= 0 ? secondsText(f.seconds) : QString();
-        parts << (f.unkeptTake && !recording
-                      ? QStringLiteral("%1 sense desar").arg(length).trimmed()
-                      : length);
+        QString take = f.unkeptTake && !recording
+                           ? QStringLiteral("%1 sense desar").arg(length).trimmed()
+                           : length;
+        if (f.syntheticTake && f.unkeptTake && !recording)
+            take = QStringLiteral("veu sintètica, ") + take;
+        parts << take;
     } else if (!f.fileExists) {
         parts << QStringLiteral("sense enregistrament");
     } else if (f.seconds >= 0) {

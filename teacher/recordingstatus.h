@@ -20,6 +20,7 @@ struct RecordingFacts {
         Trashed,     // "h" moved the recording to the trash
         Deleted,     // "h" deleted the recording (no trash there)
         Message,     // detail is the whole status (after a save)
+        Drafting,    // the synthetic voice is saying the sentence
     };
 
     // No exercise saved or opened yet: its sentences have no sound files to record into.
@@ -30,6 +31,8 @@ struct RecordingFacts {
     double seconds = -1;
     // A take recorded and not kept yet.
     bool unkeptTake = false;
+    // That take is the synthetic voice's draft, not a recording.
+    bool syntheticTake = false;
     Device device = Device::Closed;
     Event event = Event::None;
     QString detail;

@@ -128,6 +128,19 @@ class TestTakeLevel : public QObject
                                    << QString::fromUtf8("Frase 4 · enregistrant · 1,3 s");
         QTest::newRow("take not kept") << facts(4, true, 3.0, Device::Stopped, true)
                                        << QString::fromUtf8("Frase 4 · 3,0 s sense desar · aturat");
+        RecordingFacts draft = facts(4, true, 3.0, Device::Stopped, true);
+        draft.syntheticTake = true;
+        QTest::newRow("draft not kept")
+            << draft << QString::fromUtf8("Frase 4 · veu sintètica, 3,0 s sense desar · aturat");
+        draft.device = Device::Playing;
+        QTest::newRow("draft playing")
+            << draft
+            << QString::fromUtf8("Frase 4 · veu sintètica, 3,0 s sense desar · reproduint");
+        draft.device = Device::Recording;
+        QTest::newRow("recording over a draft")
+            << draft << QString::fromUtf8("Frase 4 · enregistrant · 3,0 s");
+        QTest::newRow("drafting") << facts(7, false, 0, Device::Stopped, false, Event::Drafting)
+                                  << QString::fromUtf8("Frase 7 · veu sintètica…");
         QTest::newRow("kept") << facts(4, true, 2.1, Device::Stopped, false, Event::Kept)
                               << QString::fromUtf8("Frase 4 desada: 2,1 s.");
         QTest::newRow("kept silent")

@@ -106,6 +106,9 @@ class TestWaveAudioDevice : public QObject
     void liveTakesStayWhateverTheirNoteSays();
     void vanishedTakeIsNeverSaved();
     void keptInPlaceWhereOnlyTheFileIsWritable();
+    void aSoundFileBecomesAnUnkeptTake_data();
+    void aSoundFileBecomesAnUnkeptTake();
+    void aFileThatIsNoSoundLeavesWhatWasHeld();
 
   private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -809,3 +812,72 @@ void TestWaveAudioDevice::keptInPlaceWhereOnlyTheFileIsWritable()
 
 QTEST_GUILESS_MAIN(TestWaveAudioDevice)
 #include "tst_waveaudiodevice.moc"
+
+void TestWaveAudioDevice::aSoundFileBecomesAnUnkeptTake_data()
+{
+    // Whatever the device held: nothing open, the sentence's recording, an unkept take.
+    QTest::addColumn<int>("before");
+    QTest::newRow("closed") << 0;
+    QTest::newRow("recording open") << 1;
+    QTest::newRow("unkept take") << 2;
+}
+
+// A sound made elsewhere (the draft voice's) is a take like a recorded one: held unkept in its
+// own temporary file, played from there, kept over the sentence's file only by save().
+void TestWaveAudioDevice::aSoundFileBecomesAnUnkeptTake()
+{
+    QFETCH(int, before);
+    const QString target = path(QStringLiteral("frase2.wav"));
+    QVERIFY(writeTone(target, 0.3));
+    const QByteArray earlier = fileBytes(target);
+    const QString voice = path(QStringLiteral("veu.wav"));
+    const std::vector<float> said = tone(330, 16000, 1, 8000);
+    QVERIFY(writeSound(voice, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, said));
+    Rig rig;
+    rig.device.setFileName(target);
+    if (before >= 1)
+        QVERIFY(rig.device.command(QStringLiteral("Open")));
+    if (before == 2)
+        rig.recordTake(tone(880, rig.in->inRate, 1, 2000));
+
+    QVERIFY2(rig.device.takeSound(voice), qPrintable(rig.device.errorString()));
+    QCOMPARE(rig.device.state(), State::Stopped);
+    QVERIFY(rig.device.hasUnsavedTake());
+    QCOMPARE(rig.device.length(), qint64(said.size()));
+    QCOMPARE(rig.device.rate(), 16000);
+    QCOMPARE(fileBytes(target), earlier);
+    QVERIFY(rig.device.takePath() != voice);
+    // Played from its own file, from its start.
+    QVERIFY(rig.device.command(QStringLiteral("play")));
+    rig.device.pump();
+    QVERIFY(closeTo(slice(rig.out->played, 0, 1000), slice(said, 0, 1000)));
+    QVERIFY(rig.device.command(QStringLiteral("stop")));
+
+    QVERIFY(rig.device.command(QStringLiteral("Save")));
+    QVERIFY(!rig.device.hasUnsavedTake());
+    QVERIFY(closeTo(readSound(target).samples, said));
+    QVERIFY(QFileInfo(voice).isFile());
+}
+
+void TestWaveAudioDevice::aFileThatIsNoSoundLeavesWhatWasHeld()
+{
+    const QString target = path(QStringLiteral("frase2.wav"));
+    Rig rig;
+    rig.device.setFileName(target);
+    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    rig.recordTake(tone(880, rig.in->inRate, 1, 2000));
+    const QString take = rig.device.takePath();
+    for (const QByteArray &bytes : {QByteArray("garbage"), QByteArray()}) {
+        const QString voice = path(QStringLiteral("veu.wav"));
+        QFile f(voice);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        QVERIFY(!rig.device.takeSound(voice));
+        QVERIFY(!rig.device.errorString().isEmpty());
+        QCOMPARE(rig.device.takePath(), take);
+        QCOMPARE(rig.device.length(), 2000);
+    }
+    QVERIFY(!rig.device.takeSound(path(QStringLiteral("absent.wav"))));
+    QCOMPARE(rig.device.takePath(), take);
+}
