@@ -511,7 +511,7 @@ class AidsTest : public QObject, private WindowFixture
         // Read by its text, the table, not by a fixed name.
         const QString read =
             QAccessible::queryAccessibleInterface(w->informe)->text(QAccessible::Name);
-        QVERIFY2(read.startsWith("Ajudes per frase") && read.contains("Revisions") &&
+        QVERIFY2(read.trimmed().startsWith("Ajudes per frase") && read.contains("Revisions") &&
                      !read.contains('<'),
                  qPrintable(read));
         // The table shows the same counts, sentence by sentence.

@@ -110,6 +110,14 @@ def start(args, **kwargs):
 
 
 def stop_all():
+    # Orca's speech server leaves Orca's process group; its pid file says where it went.
+    runtime = os.environ.get("XDG_RUNTIME_DIR", "")
+    pid_file = os.path.join(runtime, "speech-dispatcher", "pid", "speech-dispatcher.pid")
+    try:
+        with open(pid_file) as f:
+            os.kill(int(f.read().strip()), signal.SIGTERM)
+    except (OSError, ValueError):
+        pass
     for process in reversed(processes):
         if process.poll() is None:
             try:
@@ -205,8 +213,12 @@ def main():
         f.write("import orca.debug\n"
                 "if orca.debug.debugFile:\n"
                 "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
+    # The speech server that Orca starts speaks to no sound server at all, not even the one
+    # the program records with (a test after this one would hear it).
+    quiet = dict(os.environ, PULSE_SERVER="unix:" + os.path.join(WORK, "no-sound-server"))
     orca = start(["orca", "--replace", "-u", os.path.join(WORK, "orca-prefs"),
-                  "--debug-file", LOG], stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+                  "--debug-file", LOG], env=quiet, stdout=subprocess.DEVNULL,
+                 stderr=subprocess.STDOUT)
     # Orca is listening once it has loaded its settings and its scripts.
     step("Orca starts")
     deadline = time.monotonic() + WAIT
