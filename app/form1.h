@@ -29,6 +29,7 @@ class QToolButton;
 namespace pruvel
 {
 
+class Announcer;
 class AnswerBox;
 class ClickLabel;
 class DraftVoice;
@@ -191,6 +192,10 @@ class Form1 : public QWidget
     void showRecordingControls(bool visible);
     bool isTeacherMode() const;
     void setBoxLocked(int n, bool locked);
+    // Sets the accessible description of box n: what `said` tells, for the pupil, and the keys.
+    void describeBox(int n, const QString &said);
+    // The boxes' descriptions follow teacher mode coming and going.
+    void describeBoxes();
     // A listen to sentence n, slowly or not, as its listen button does it.
     void listen(int n, bool slow);
     // Marks the words to revise in answer box n.
@@ -261,6 +266,10 @@ class Form1 : public QWidget
     // The words to revise in each answer box, shown by a word check until the next change.
     std::array<LineMarks *, kSentences> m_wordMarks{};
     FocusRing *m_focusRing = nullptr;
+    // Tells screen readers what happens away from the focus.
+    Announcer *m_announcer = nullptr;
+    // Whether the open boxes' descriptions are the teacher's.
+    bool m_describedForTeacher = false;
     // The teacher's studio (studio.cpp): the status line, the level meter, the listen
     // buttons' marks and the exercise's folder watched for recordings.
     Studio *m_studio = nullptr;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Teacher mode, saving an exercise and keeping or deleting a sentence's recording.
+#include "announcer.h"
 #include "form1.h"
 
 #include "exercisefile.h"
@@ -32,6 +33,7 @@ bool Form1::isTeacherMode() const
 void Form1::showRecordingControls(bool visible)
 {
     MMControl1->setVisible(visible);
+    hideFromScreenReaders(Label4, !visible);
     Command4->setVisible(visible);
     Command3->setVisible(visible);
     m_studio->setVisible(visible);
@@ -48,6 +50,7 @@ void Form1::showRecordingControls(bool visible)
 void Form1::codi_Change()
 {
     m_teacherMarks->setActive(isTeacherMode());
+    describeBoxes();
     if (!isTeacherMode())
         return;
     m_practice.enterTeacherMode();

@@ -173,6 +173,27 @@ QString Practice::boxDescription(int n, bool locked)
         .arg(n);
 }
 
+QString Practice::lockedAndNextText(int n, int next)
+{
+    return QStringLiteral("Frase %1: correcta. Ara, la frase %2").arg(n).arg(next);
+}
+
+QString Practice::nothingToReviseText()
+{
+    return QStringLiteral("Cap paraula per revisar");
+}
+
+QString Practice::teacherBoxText(int n)
+{
+    return QStringLiteral("Escriu la frase %1 del pruvel").arg(n);
+}
+
+QString Practice::boxKeysText()
+{
+    return QStringLiteral(
+        "F5 l'escolta, F6 l'escolta a poc a poc i F2, mentre el prems, la mostra");
+}
+
 QString Practice::nothingToCheckText()
 {
     return QStringLiteral("Escriu la frase abans de revisar-la");

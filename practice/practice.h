@@ -133,6 +133,14 @@ class Practice
     static QString boxDescription(int n, bool locked);
     // What Enter in an empty box says.
     static QString nothingToCheckText();
+    // What a screen reader is told when box n locks and the keys go on to box `next`.
+    static QString lockedAndNextText(int n, int next);
+    // What a word check that found nothing to revise tells.
+    static QString nothingToReviseText();
+    // The accessible description of box n while the teacher writes its sentence.
+    static QString teacherBoxText(int n);
+    // The keys of an open box, said once in its accessible description.
+    static QString boxKeysText();
     // The help report of the sentences present, one line each, as a screen reader reads it.
     QString helpReport() const;
     // The same report as a table: a column per sentence present, a row per kind of help.
