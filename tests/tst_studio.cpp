@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QDirIterator>
 #include <QProgressBar>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace testing;
@@ -488,6 +489,9 @@ class StudioTest : public QObject, private RecordingFixture
         recordAndKeep(1, tone(440, mic->inRate, 1, mic->inRate));
         const QByteArray first = readBytes(file("disk/ex1.wav"));
         QVERIFY(!first.isEmpty());
+        // The kept take's raw file goes in the background: gone before the disk is filled, so
+        // that its room is not freed afterwards.
+        QThreadPool::globalInstance()->waitForDone();
         disk.fill();
         // A full disk's trash takes no entry either: replacing for good is asked first.
         replies.push_back(pruvel::deleteForGoodAnswer());
