@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "focusring.h"
+#include "announcer.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -9,6 +10,8 @@ namespace pruvel
 
 FocusRing::FocusRing(QWidget *window) : QWidget(window)
 {
+    // A drawing around the control that has the keys, not a control of its own.
+    hideFromScreenReaders(this, true);
     setObjectName("focusRing");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -62,14 +65,30 @@ bool FocusRing::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool FocusRing::isLight() const
+{
+    for (QWidget *area : m_darkAreas) {
+        if (m_target && area->isAncestorOf(m_target))
+            return true;
+    }
+    return false;
+}
+
+QColor FocusRing::ringColour(bool light)
+{
+    // Dark blue on the light window; amber on the black strips (both well above 3:1).
+    return light ? QColor(0xff, 0xc8, 0x3c) : QColor(0x0a, 0x2a, 0x9a);
+}
+
 void FocusRing::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(0x0a, 0x2a, 0x9a), 2.5));
+    const bool light = isLight();
+    painter.setPen(QPen(ringColour(light), 2.5));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25), 4, 4);
-    painter.setPen(QPen(Qt::white, 1));
+    painter.setPen(QPen(light ? Qt::black : Qt::white, 1));
     painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 3, 3);
 }
 

@@ -17,6 +17,13 @@ class FocusRing : public QWidget
     explicit FocusRing(QWidget *window);
     // The control the ring is around, null when none.
     QWidget *target() const { return m_target; }
+    // Areas of dark background: around a control inside one the ring is light, so that it
+    // stands out there as much as the dark ring does elsewhere.
+    void setDarkAreas(const QList<QWidget *> &areas) { m_darkAreas = areas; }
+    // Whether the ring is drawn light, around the current control.
+    bool isLight() const;
+    // The ring's outer line, dark or light.
+    static QColor ringColour(bool light);
 
   protected:
     void paintEvent(QPaintEvent *event) override;
@@ -26,6 +33,7 @@ class FocusRing : public QWidget
     void follow(QWidget *widget);
     void place();
     QPointer<QWidget> m_target;
+    QList<QWidget *> m_darkAreas;
 };
 
 } // namespace pruvel

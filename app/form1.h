@@ -29,6 +29,7 @@ class QToolButton;
 namespace pruvel
 {
 
+class Announcer;
 class AnswerBox;
 class ClickLabel;
 class DraftVoice;
@@ -75,9 +76,10 @@ class TeacherMarks;
 //   form1_student.cpp  Form_Load, Command1_Click, Picture4_Click, carga, Text_Change,
 //                      Text_MouseDown/Up, Text_KeyDown/Up (held keys, peeks), wav_Click,
 //                      listen, Timer1_Timer, mensaje, the help report
-//   form1_teacher.cpp  codi_Change, Command2_Click, guarda, Command3_Click, Command4_Click,
-//                      Label4_Click, closeEvent, the unkept-take question, showing the
-//                      recording controls; each tells the studio what it kept or deleted
+//   form1_teacher.cpp  codi_Change, Command2_Click, guarda (each step as the practice core's
+//                      SaveChain says), Command3_Click, Command4_Click, Label4_Click,
+//                      closeEvent, the unkept-take question, showing the recording
+//                      controls; each tells the studio what it kept or deleted
 //   studio.cpp         the teacher's studio that Form1 owns (m_studio): the status line
 //                      (recordingStatus), the listen buttons' marks, the recording's events,
 //                      the exercise's folder watched, levelling a kept take, discarding one
@@ -190,6 +192,10 @@ class Form1 : public QWidget
     void showRecordingControls(bool visible);
     bool isTeacherMode() const;
     void setBoxLocked(int n, bool locked);
+    // Sets the accessible description of box n: what `said` tells, for the pupil, and the keys.
+    void describeBox(int n, const QString &said);
+    // The boxes' descriptions follow teacher mode coming and going.
+    void describeBoxes();
     // A listen to sentence n, slowly or not, as its listen button does it.
     void listen(int n, bool slow);
     // Marks the words to revise in answer box n.
@@ -213,6 +219,9 @@ class Form1 : public QWidget
     // is recorded, kept or deleted.
     void dropSelectedSentence();
     void prepareFileDialog();
+    // The blue arrow's save is told on the status line: the earlier file trashed, blanks at
+    // either end of a sentence.
+    void tellSaved(const ExerciseLines &lines, bool trashed);
     // What to ask before saving `lines` over `path`, whose sentences would be saved empty;
     // empty when nothing is lost.
     static QString emptiedQuestion(const QString &path, const ExerciseLines &lines);
@@ -257,6 +266,10 @@ class Form1 : public QWidget
     // The words to revise in each answer box, shown by a word check until the next change.
     std::array<LineMarks *, kSentences> m_wordMarks{};
     FocusRing *m_focusRing = nullptr;
+    // Tells screen readers what happens away from the focus.
+    Announcer *m_announcer = nullptr;
+    // Whether the open boxes' descriptions are the teacher's.
+    bool m_describedForTeacher = false;
     // The teacher's studio (studio.cpp): the status line, the level meter, the listen
     // buttons' marks and the exercise's folder watched for recordings.
     Studio *m_studio = nullptr;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the window's controls as they stand when the window is created.
+#include "announcer.h"
 #include "form1.h"
 
 #include "exercisefile.h"
@@ -89,6 +90,8 @@ Form1::Form1(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<SoundIn> soundI
         m_wordMarks[n - 1] = new LineMarks(text(n));
     useSystemFileDialog();
     m_studio = new Studio(this, MMControl1, wavButtons, m_practice);
+    // The teacher hears the status line change, wherever the keys are.
+    connect(m_studio, &Studio::statusToTell, m_announcer, &Announcer::say);
     recordingStatus = m_studio->status();
     levelMeter = m_studio->meter();
     createResults();
@@ -150,7 +153,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     place(Command5, 360, 1050, 2475, 285);
 
     Command3 = faceButton(this, "Command3", QString(QChar(0x2716)), {});
-    Command3->setFont(pruvel::font({"DejaVu Sans", "Liberation Sans"}, 12, true));
+    Command3->setFont(symbol(12));
     place(Command3, 10350, 1650, 345, 255);
 
     Command4 = faceButton(this, "Command4", "oK", {});
@@ -275,6 +278,8 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
 
     Label4 = new ClickLabel(this);
     Label4->setObjectName("Label4");
+    // It acts only while the recording controls show; screen readers find it only then.
+    hideFromScreenReaders(Label4, true);
     place(Label4, 10830, 1410, 795, 645);
 
     Label1 = label(this, "Label1", "Fem pruvel", comic(24, true), QColor(128, 0, 0));
@@ -312,10 +317,14 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     // The full-text panel covers the report when shown.
     informe->stackUnder(Picture5);
 
-    // Keyboard order; labels and pictures never take the focus.
-    for (QWidget *w : QList<QWidget *>{Label1, Label2, Label3, Label4, Label5, Label6, informe,
-                                       Picture1, Picture2, Picture3, Picture4, Picture5})
+    // Keyboard order; pictures and the heading never take the focus. The grade, the feedback
+    // sentence, the help report and the whole text do, from the keyboard only, so that a
+    // screen reader reads each where the pupil goes with Tab.
+    for (QWidget *w :
+         QList<QWidget *>{Label1, Label3, Label4, Picture1, Picture2, Picture3, Picture4, Picture5})
         w->setFocusPolicy(Qt::NoFocus);
+    for (QWidget *w : QList<QWidget *>{Label2, Label5, informe, Label6})
+        w->setFocusPolicy(Qt::TabFocus);
     QList<QWidget *> tabs;
     for (int n = 1; n <= kSentences; ++n)
         tabs << text(n);
@@ -327,7 +336,7 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     tabs << wav(1) << Command4;
     for (int n = 2; n <= kSentences; ++n)
         tabs << wav(n);
-    tabs << Command3 << Command5 << Command6 << lent;
+    tabs << Command3 << Command5 << Label2 << Label5 << informe << Command6 << Label6 << lent;
     for (int i = 1; i < tabs.size(); ++i)
         setTabOrder(tabs[i - 1], tabs[i]);
 
@@ -337,6 +346,8 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
 
     describeControls();
     m_focusRing = new FocusRing(this);
+    m_focusRing->setDarkAreas({Picture1, Picture2});
+    m_announcer = new Announcer(this);
     text(1)->setFocus();
     Timer1->start();
 }
@@ -366,10 +377,13 @@ void Form1::describeControls()
     describe(codi, "Codi", "Codi del mestre");
     describe(lent, "A poc a poc", "Els botons d'escoltar fan sonar les frases més a poc a poc");
     lent->setToolTip(QStringLiteral("A poc a poc (F6 en una frase)"));
-    describe(informe, "Ajudes per frase", {});
     // Labels that show text are read by their text.
     Label2->setAccessibleDescription("La nota del pruvel");
     describe(Label4, "Amaga els controls d'enregistrament", {});
+    describe(Picture1, "Franja de la nota", "El codi del mestre, la nota i les fletxes");
+    describe(Picture2, "Franja del títol", "El títol del pruvel");
+    describe(MMControl1, "Controls d'enregistrament",
+             "Els botons per escoltar, enregistrar i aturar la frase triada");
     describe(Picture3, "Valoració", "Un noi fa el senyal d'OK; fes-hi clic per tancar-ho");
     describe(Picture5, "Text sencer", "El text sencer del pruvel");
     for (QPushButton *b : QList<QPushButton *>{Command1, Command2, Command3, Command4})

@@ -25,7 +25,7 @@ void Form1::createResults()
     QPalette palette = resultsNote->palette();
     palette.setColor(QPalette::WindowText, QColor(255, 230, 140));
     resultsNote->setPalette(palette);
-    resultsNote->setGeometry(350, 1, 142, 33);
+    place(resultsNote, 5220, -15, 2130, 495);
     // No accessible name of its own: screen readers read the note's text, which changes.
     resultsNote->show();
     results.setNote(resultsNote);
@@ -37,12 +37,12 @@ void Form1::createResults()
     recull->setAccessibleName(QStringLiteral("Recull els resultats de la classe"));
     recull->setToolTip(QStringLiteral("Crea la carpeta «resultats» al costat del pruvel, on "
                                       "es desaran els resultats dels alumnes"));
-    recull->setGeometry(470, 28, 124, 26);
+    place(recull, 7050, 420, 1860, 390);
     resultats = new QPushButton(QStringLiteral("Resultats"), this);
     resultats->setObjectName(QStringLiteral("resultats"));
     resultats->setAccessibleName(QStringLiteral("Resultats de la classe"));
     resultats->setToolTip(QStringLiteral("Mostra els resultats de la classe en aquest pruvel"));
-    resultats->setGeometry(600, 28, 100, 26);
+    place(resultats, 9000, 420, 1500, 390);
     connect(recull, &QPushButton::clicked, this, &Form1::recull_Click);
     connect(resultats, &QPushButton::clicked, this, &Form1::resultats_Click);
     showResultsControls(false);

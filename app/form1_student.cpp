@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, opening an exercise, answering, listening and grading.
+#include "announcer.h"
 #include "form1.h"
 
 #include "exercisefile.h"
@@ -10,7 +11,6 @@
 #include "studio.h"
 #include "widgets.h"
 
-#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -233,11 +233,15 @@ void Form1::Text_Change(int n)
     }
     if (change.clearMarks) {
         m_wordMarks[n - 1]->clear();
-        text(n)->setAccessibleDescription(change.description);
+        describeBox(n, change.description);
     }
     if (change.lock) {
         setBoxLocked(n, true);
         results.locked(n);
+        // The focus has gone on, away from the box: the pupil is told both.
+        const int next = int(std::find(Text.begin(), Text.end(), focusWidget()) - Text.begin()) + 1;
+        m_announcer->say(next <= kSentences ? Practice::lockedAndNextText(n, next)
+                                            : change.description);
     }
 }
 
@@ -263,12 +267,27 @@ void Form1::setBoxLocked(int n, bool locked)
     if (locked && focusWidget() == text(n) && !focusOpenBox(n))
         setFocus(Qt::OtherFocusReason);
     text(n)->setEnabled(!locked);
-    text(n)->setAccessibleDescription(Practice::boxDescription(n, locked));
-    if (locked) {
-        // Screen readers are told that the box is right, though the focus goes nowhere.
-        QAccessibleEvent event(text(n), QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
+    describeBox(n, Practice::boxDescription(n, locked));
+}
+
+void Form1::describeBox(int n, const QString &said)
+{
+    if (!text(n)->isEnabled()) {
+        text(n)->setAccessibleDescription(said);
+        return;
     }
+    // The teacher writes the sentence: the pupil's words would tell the teacher nothing.
+    const QString what = isTeacherMode() ? Practice::teacherBoxText(n) : said;
+    text(n)->setAccessibleDescription(what + QStringLiteral(". ") + Practice::boxKeysText());
+    m_describedForTeacher = isTeacherMode();
+}
+
+void Form1::describeBoxes()
+{
+    if (m_describedForTeacher == isTeacherMode())
+        return;
+    for (int n = 1; n <= kSentences; ++n)
+        describeBox(n, Practice::boxDescription(n, !text(n)->isEnabled()));
 }
 
 void Form1::Text_MouseDown(int n)
@@ -330,8 +349,10 @@ void Form1::checkWords(int n)
     const WordCheck check = m_practice.checkWords(n, text(n)->text(), isTeacherMode());
     if (!check.done) {
         // An empty box, or text checked already: the box says why nothing was marked.
-        if (!check.description.isEmpty())
-            text(n)->setAccessibleDescription(check.description);
+        if (!check.description.isEmpty()) {
+            describeBox(n, check.description);
+            m_announcer->say(check.description);
+        }
         return;
     }
     results.wordsChecked(n, text(n)->text(), check.marks);
@@ -345,7 +366,8 @@ void Form1::checkWords(int n)
     }
     m_wordMarks[n - 1]->setMarks(wrong, {});
     m_wordMarks[n - 1]->setGaps(gaps);
-    text(n)->setAccessibleDescription(check.description);
+    describeBox(n, check.description);
+    m_announcer->say(check.marks.isEmpty() ? Practice::nothingToReviseText() : check.description);
 }
 
 void Form1::wav_Click(int n)
@@ -360,7 +382,7 @@ void Form1::wav_Click(int n)
 void Form1::listen(int n, bool slow)
 {
     // Before any exercise is opened or saved there is no sound to name.
-    if (m_practice.soundPath(n).isEmpty())
+    if (!m_practice.mayListen(n))
         return;
     // The click closes the device, which would throw away a recording not kept yet.
     if (!settleUnkeptTake())
@@ -393,10 +415,21 @@ void Form1::Timer1_Timer()
 
 void Form1::mensaje(const Tick &tick)
 {
+    const bool appears = tick.showPanel && Picture3->isHidden();
     if (tick.showPanel)
         Picture3->show();
     Label5->setText(tick.feedback);
     showHelpReport();
+    // The last lock left the keys nowhere: they go to the feedback sentence, with the grade as
+    // its description; the report and "Text" follow on Tab. The grade and the sentence are
+    // told together, since the focus speech and a notification may cut each other short.
+    if (Label5->accessibleDescription() != tick.gradeLine)
+        Label5->setAccessibleDescription(tick.gradeLine);
+    if (!appears)
+        return;
+    if (!focusWidget() || focusWidget() == this)
+        Label5->setFocus(Qt::OtherFocusReason);
+    m_announcer->say(tick.gradeLine + QStringLiteral(". ") + tick.feedback.trimmed());
 }
 
 void Form1::showHelpReport()
@@ -420,6 +453,7 @@ void Form1::showHelpReport()
         return;
     informe->setText(html);
     informe->adjustSize();
+    // Read by its text, the table; the description says the same sentence by sentence.
     informe->setAccessibleDescription(m_practice.helpReport());
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Teacher mode, saving an exercise and keeping or deleting a sentence's recording.
+#include "announcer.h"
 #include "form1.h"
 
 #include "exercisefile.h"
@@ -8,16 +9,20 @@
 #include "mmcontrol.h"
 #include "package.h"
 #include "regularfile.h"
+#include "savechain.h"
 #include "soundname.h"
 #include "spaces.h"
 #include "studio.h"
 #include "teacher.h"
+#include "trash.h"
 #include "widgets.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace pruvel
 {
@@ -30,6 +35,7 @@ bool Form1::isTeacherMode() const
 void Form1::showRecordingControls(bool visible)
 {
     MMControl1->setVisible(visible);
+    hideFromScreenReaders(Label4, !visible);
     Command4->setVisible(visible);
     Command3->setVisible(visible);
     m_studio->setVisible(visible);
@@ -46,6 +52,7 @@ void Form1::showRecordingControls(bool visible)
 void Form1::codi_Change()
 {
     m_teacherMarks->setActive(isTeacherMode());
+    describeBoxes();
     if (!isTeacherMode())
         return;
     m_practice.enterTeacherMode();
@@ -76,70 +83,85 @@ void Form1::guarda()
         lines[0] = titol->text();
         for (int n = 1; n <= kSentences; ++n)
             lines[n] = text(n)->text();
-        // Saving under another name makes that exercise the current one, which drops the
-        // selected sentence and with it a recording not kept yet.
-        const bool otherExercise = m_packages.exerciseFor(path) != state().fitxer;
+        // Entering teacher mode empties the boxes: a teacher who meant to correct only the
+        // title or one sentence is asked before the others are saved empty.
         const QString question = emptiedQuestion(path, lines);
-        bool forGood = false;
-        // Not saved when the teacher goes back to an unkept recording, or keeps the
-        // sentences: entering teacher mode empties the boxes, and a teacher who meant to
-        // correct only the title or one sentence keeps the others.
-        // The earlier file goes to the trash once the new one is written; where no trash
-        // would take it, it is replaced for good only if the teacher says so.
-        const bool goBack =
-            (otherExercise && !settleUnkeptTake()) ||
-            (!question.isEmpty() &&
-             ask(question, {saveAnywayAnswer(), cancelAnswer()}) != saveAnywayAnswer()) ||
-            (mayBeReplaced(path) && !trashAvailable(path) && !(forGood = deleteForGood()));
-        // None when the teacher went back.
+        SaveFacts facts;
+        facts.otherExercise = m_packages.exerciseFor(path) != state().fitxer;
+        facts.unkeptTake = MMControl1->device()->hasUnsavedTake();
+        facts.emptiesSentences = !question.isEmpty();
+        // The earlier file goes to the trash once the new one is written.
+        facts.replacesWithoutTrash = mayBeReplaced(path) && !trashAvailable(path);
+        // Set by the write step.
         std::optional<Result<PackageWorkspace::Saved>> saved;
-        if (!goBack) {
-            saved = saveExerciseTo(path, lines,
-                                   forGood ? EarlierVersion::Replace : EarlierVersion::MoveToTrash);
-            // The trash looked fit but refused the earlier file when it came to it: the save
-            // replaced nothing, and asks as where no trash is to be had.
-            if (!saved->ok() && saved->reason() == trashRefusedReason()) {
-                saved.reset();
-                if (deleteForGood())
-                    saved = saveExerciseTo(path, lines, EarlierVersion::Replace);
-            }
-        }
-        if (saved && saved->ok()) {
-            // Only a file that was really written becomes the current exercise, so that
-            // later recordings never land beside a file that does not exist.
-            if (otherExercise)
+        for (SaveChain chain(facts); chain.next() != SaveStep::Done;) {
+            switch (chain.next()) {
+            case SaveStep::SettleTake:
+                chain.done(settleUnkeptTake());
+                break;
+            case SaveStep::AskEmptied:
+                chain.done(ask(question, {saveAnywayAnswer(), cancelAnswer()}) ==
+                           saveAnywayAnswer());
+                break;
+            case SaveStep::AskDeleteForGood:
+                chain.done(deleteForGood());
+                break;
+            case SaveStep::Write:
+                saved = saveExerciseTo(path, lines,
+                                       chain.replacesForGood() ? EarlierVersion::Replace
+                                                               : EarlierVersion::MoveToTrash);
+                // The trash looked fit but refused the earlier file when it came to it: the
+                // save replaced nothing, and asks as where no trash is to be had.
+                if (!saved->ok() && saved->reason() == trashRefusedReason())
+                    chain.trashRefused();
+                else
+                    chain.done(saved->ok());
+                break;
+            case SaveStep::DropSelectedSentence:
                 dropSelectedSentence();
-            m_practice.saved(saved->value().exercise);
-            m_studio->markRecordings();
-            // Saved as typed; a blank at either end is the teacher's to decide on.
-            QStringList status;
-            if (saved->value().trashed)
-                status << earlierVersionTrashedStatus();
-            const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
-            if (!spaces.isEmpty())
-                status << spaces;
-            m_studio->tell(status.isEmpty() ? RecordingFacts::Event::None
-                                            : RecordingFacts::Event::Message,
-                           status.join(QLatin1Char(' ')));
-        } else {
-            if (saved)
-                showMessage(saveFailedMessage(path, saved->reason()));
-            // A later cancelled opening reads the dialog's name: never a file that was not
-            // saved.
-            CMDialog1.setFileName(before);
+                chain.done();
+                break;
+            case SaveStep::Adopt:
+                m_practice.saved(saved->value().exercise);
+                m_studio->markRecordings();
+                tellSaved(lines, saved->value().trashed);
+                chain.done();
+                break;
+            case SaveStep::TellFailure:
+                if (saved)
+                    showMessage(saveFailedMessage(path, saved->reason()));
+                chain.done();
+                break;
+            case SaveStep::RestoreName:
+                // A later cancelled opening reads the dialog's name: never a file that was
+                // not saved.
+                CMDialog1.setFileName(before);
+                chain.done();
+                break;
+            case SaveStep::Done:
+                break;
+            }
         }
     }
     codi->setText({});
 }
 
+void Form1::tellSaved(const ExerciseLines &lines, bool trashed)
+{
+    // Saved as typed; a blank at either end is the teacher's to decide on.
+    QStringList status;
+    if (trashed)
+        status << earlierVersionTrashedStatus();
+    const QString spaces = endSpacesStatus(QStringList(lines.begin() + 1, lines.end()));
+    if (!spaces.isEmpty())
+        status << spaces;
+    m_studio->tell(status.isEmpty() ? RecordingFacts::Event::None : RecordingFacts::Event::Message,
+                   status.join(QLatin1Char(' ')));
+}
+
 QString Form1::emptiedQuestion(const QString &path, const ExerciseLines &lines)
 {
-    const ExerciseLines onDisk = PackageWorkspace::readTarget(path).lines;
-    QList<int> emptied;
-    for (int n = 1; n <= kSentences; ++n) {
-        if (!onDisk[n].isEmpty() && lines[n].isEmpty())
-            emptied << n;
-    }
+    const QList<int> emptied = emptiedSentences(PackageWorkspace::readTarget(path).lines, lines);
     if (emptied.isEmpty())
         return {};
     return holdsSentences(lines) ? emptiedSentencesQuestion(emptied) : emptySaveQuestion(path);

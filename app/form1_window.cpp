@@ -22,6 +22,8 @@ void Form1::Command6_Click()
     Picture5->show();
     Label6->show();
     carga1();
+    // A screen reader reads the whole text where the keys go.
+    Label6->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::carga1()

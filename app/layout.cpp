@@ -3,10 +3,25 @@
 
 #include "picturebox.h"
 
+#include <QStringList>
 #include <QWidget>
 
 namespace pruvel
 {
+
+namespace
+{
+
+QFont font(const QStringList &families, qreal points, bool bold)
+{
+    QFont f;
+    f.setFamilies(families);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
 
 int px(int twips)
 {
@@ -21,15 +36,6 @@ void place(QWidget *w, int left, int top, int width, int height)
     w->setGeometry(px(left) + inset, px(top) + inset, px(width), px(height));
 }
 
-QFont font(const QStringList &families, qreal points, bool bold)
-{
-    QFont f;
-    f.setFamilies(families);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
 QFont arial(qreal points, bool bold)
 {
     return font({"Liberation Sans", "Arial", "DejaVu Sans"}, points, bold);
@@ -38,6 +44,11 @@ QFont arial(qreal points, bool bold)
 QFont comic(qreal points, bool bold)
 {
     return font({"Comic Neue", "Comic Sans MS", "Liberation Sans", "DejaVu Sans"}, points, bold);
+}
+
+QFont symbol(qreal points)
+{
+    return font({"DejaVu Sans", "Liberation Sans"}, points, true);
 }
 
 } // namespace pruvel

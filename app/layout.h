@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QFont>
-#include <QStringList>
 
 class QWidget;
 
@@ -15,11 +14,11 @@ int px(int twips);
 // Places a control in twips; inside a picture box, from the inside of its border.
 void place(QWidget *w, int left, int top, int width, int height);
 
-// The window's fonts: the first of the families the machine has.
-QFont font(const QStringList &families, qreal points, bool bold);
-// The window's text face (Arial where it is installed, its metric twin elsewhere).
+// The window's fonts, each the first of its families that the machine has: the text face
+// (Arial where it is installed, its metric twin elsewhere), the heading's face, and the face
+// of a button's symbol ("✖"), which the text face may lack.
 QFont arial(qreal points, bool bold = true);
-// The heading's face.
 QFont comic(qreal points, bool bold);
+QFont symbol(qreal points);
 
 } // namespace pruvel

@@ -76,6 +76,9 @@ double heldSeconds(const WaveAudioDevice &device)
     return rate > 0 ? double(device.length()) / rate : -1;
 }
 
+// How much of the sound picture shows on a listen button with nothing to play.
+constexpr qreal kFaintOpacity = 0.7;
+
 // The sound picture, faint: a sentence that has nothing to play.
 QIcon faintIcon(const QIcon &icon, QSize size)
 {
@@ -85,7 +88,8 @@ QIcon faintIcon(const QIcon &icon, QSize size)
         pixmap.setDevicePixelRatio(scale);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
-        p.setOpacity(0.3);
+        // Faint, yet at 3:1 against the button's face, since the button still works.
+        p.setOpacity(kFaintOpacity);
         p.drawPixmap(QPoint(0, 0), icon.pixmap(size, scale));
         p.end();
         faint.addPixmap(pixmap);
@@ -105,16 +109,26 @@ Studio::Studio(QWidget *window, MMControl *control,
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_status->setTextFormat(Qt::PlainText);
-    m_status->setAccessibleName("Estat de l'enregistrament");
+    // Read by its text, which changes; what it is goes in the description.
+    m_status->setAccessibleDescription("Estat de l'enregistrament");
     // Above the transport buttons, right of the heading and clear of the title strip below;
     // room for three lines, the text sitting on the bottom one.
-    m_status->setGeometry(px(5700), px(690), px(4200), px(795));
+    place(m_status, 5700, 690, 4200, 795);
+    m_tellTimer = new QTimer(this);
+    m_tellTimer->setSingleShot(true);
+    m_tellTimer->setInterval(0);
+    connect(m_tellTimer, &QTimer::timeout, this, [this] {
+        if (m_status->isVisible() && m_status->text() != m_toldText) {
+            m_toldText = m_status->text();
+            emit statusToTell(m_toldText);
+        }
+    });
 
     WaveAudioDevice *device = m_control->device();
     m_meter = new LevelMeterWidget(device, window);
     m_meter->setObjectName("levelMeter");
     // Above "oK" and "h", as wide as the two.
-    m_meter->setGeometry(px(9990), px(1230), px(705), px(225));
+    place(m_meter, 9990, 1230, 705, 225);
 
     for (QWidget *w : QList<QWidget *>{m_status, m_meter}) {
         w->setFocusPolicy(Qt::NoFocus);
@@ -262,8 +276,17 @@ void Studio::updateStatus()
                                                ? QColor(176, 0, 0)
                                                : QColor(0, 0, 0));
     m_status->setPalette(palette);
-    // Screen readers read the name; the text is what changes.
-    m_status->setAccessibleDescription(text);
+    const QString told = QStringLiteral("%1|%2|%3|%4")
+                             .arg(f.sentence)
+                             .arg(int(f.device))
+                             .arg(int(f.event))
+                             .arg(f.detail);
+    // A click passes the device through several states at once (closed, stopped, playing):
+    // screen readers are told where it ends, once the click is handled.
+    if (m_status->isVisible() && told != m_told) {
+        m_told = told;
+        m_tellTimer->start();
+    }
 }
 
 void Studio::markRecordings()

@@ -56,6 +56,11 @@ class Studio : public QObject
     RecordingFacts::Event discardRecording(const QString &path,
                                            const std::function<bool()> &deleteForGood);
 
+  signals:
+    // The status line, shown, tells something new (another sentence, state of the device or
+    // event), for screen readers to be told; its growing length while recording is not new.
+    void statusToTell(const QString &text);
+
   private:
     QString exercise() const;
     void updateStatus();
@@ -74,6 +79,11 @@ class Studio : public QObject
     RecordingFacts::Event m_event = RecordingFacts::Event::None;
     QString m_detail;
     double m_seconds = -1;
+    // What the status line last told screen readers of: sentence, device, event and detail;
+    // the text told, and the timer that tells it once the event at hand is handled.
+    QString m_told;
+    QString m_toldText;
+    QTimer *m_tellTimer = nullptr;
     QString m_syntheticTake;
     // The selected sentence's file as the status last found it on disk.
     QString m_statusPath;

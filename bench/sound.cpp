@@ -236,6 +236,39 @@ class Capture
     Clock::time_point m_at;
 };
 
+// The event loop's longest silence, seen by a heartbeat that wants to run every 1 ms. Stopping
+// counts the silence since the last beat too, so that a stall in the step that ends a round counts.
+class StallWatch
+{
+  public:
+    StallWatch()
+    {
+        m_heartbeat.setTimerType(Qt::PreciseTimer);
+        m_heartbeat.setInterval(1);
+        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_beat.nsecsElapsed());
+            m_beat.restart();
+        });
+    }
+    void start()
+    {
+        m_beat.start();
+        m_heartbeat.start();
+    }
+    void stop()
+    {
+        m_longest = std::max(m_longest, m_beat.nsecsElapsed());
+        m_heartbeat.stop();
+    }
+    void reset() { m_longest = 0; }
+    double longestMs() const { return double(m_longest) / 1e6; }
+
+  private:
+    QElapsedTimer m_beat;
+    QTimer m_heartbeat;
+    qint64 m_longest = 0;
+};
+
 int recordLatency(int rounds)
 {
     QTemporaryDir dir;
@@ -292,36 +325,26 @@ int listen(int rounds, const QString &longFile, const QString &shortFile)
         return 1;
     w.Command1->click();
 
-    // The event loop's longest silence, seen by a heartbeat that wants to run every 1 ms.
-    QElapsedTimer beat;
-    qint64 longest = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longest = std::max(longest, beat.nsecsElapsed());
-        beat.restart();
-    });
+    StallWatch stalls;
     wait(500);
     std::vector<double> longMs, shortMs;
     for (int round = 0; round < rounds; ++round) {
         for (int n : {1, 2}) {
             w.MMControl1->setCommand(QStringLiteral("close"));
             wait(300);
-            beat.start();
-            heartbeat.start();
+            stalls.start();
             const auto t0 = Clock::now();
             detector.arm(t0);
             QTest::mouseClick(w.wavButtons[size_t(n - 1)], Qt::LeftButton);
             if (spin([&] { return detector.heard(); }, 3000))
                 (n == 1 ? longMs : shortMs).push_back(detector.milliseconds());
             wait(100);
-            heartbeat.stop();
+            stalls.stop();
         }
     }
     w.MMControl1->setCommand(QStringLiteral("close"));
     std::printf("long_ms=%.2f short_ms=%.2f max_block_ms=%.2f\n", median(longMs), median(shortMs),
-                double(longest) / 1e6);
+                stalls.longestMs());
     return longMs.size() == size_t(rounds) && shortMs.size() == size_t(rounds) ? 0 : 1;
 }
 
@@ -389,37 +412,25 @@ int keep(const QString &take)
         return 1;
     clear.close();
     const long long before = ownHwmKiB();
-    QElapsedTimer beat;
-    qint64 longest = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longest = std::max(longest, beat.nsecsElapsed());
-        beat.restart();
-    });
+    StallWatch stalls;
     // The same window idle for a while first: what the machine's own load stalls it by.
-    beat.start();
-    heartbeat.start();
+    stalls.start();
     wait(3000);
-    heartbeat.stop();
-    const qint64 idle = longest;
-    longest = 0;
-    beat.start();
-    heartbeat.start();
+    stalls.stop();
+    const double idle = stalls.longestMs();
+    stalls.reset();
+    stalls.start();
     const auto t0 = Clock::now();
     // The click returns once the take is kept; the heartbeat runs in the loop that waits.
     QTest::mouseClick(w.Command4, Qt::LeftButton);
     const double keptMs = msSince(t0, Clock::now());
     // The stall that the click's own handler makes before its loop starts counts too.
-    longest = std::max(longest, beat.nsecsElapsed());
-    heartbeat.stop();
+    stalls.stop();
     const long long after = ownHwmKiB();
     const bool kept = !device->hasUnsavedTake() && QFileInfo::exists(dir.filePath("presa1.wav"));
     std::printf("take_s=%.1f keep_ms=%.1f max_block_ms=%.2f idle_block_ms=%.2f grown_kib=%lld "
                 "kept=%d\n",
-                seconds, keptMs, double(longest) / 1e6, double(idle) / 1e6, after - before,
-                int(kept));
+                seconds, keptMs, stalls.longestMs(), idle, after - before, int(kept));
     return kept ? 0 : 1;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "soundname.h"
 
+#include "exercisefile.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -9,7 +11,7 @@ namespace pruvel
 
 QString sentenceSoundSuffix(int n)
 {
-    if (n < 1 || n > 10)
+    if (n < 1 || n > kSentences)
         return {};
     return n == 8 ? QStringLiteral("81.wav") : QString::number(n) + QStringLiteral(".wav");
 }
@@ -24,7 +26,7 @@ QString sentenceSoundPath(const QString &exercisePath, int n)
 
 int sentenceOfSoundPath(const QString &exercisePath, const QString &soundPath)
 {
-    for (int n = 1; n <= 10 && !soundPath.isEmpty(); ++n)
+    for (int n = 1; n <= kSentences && !soundPath.isEmpty(); ++n)
         if (soundPath == sentenceSoundPath(exercisePath, n))
             return n;
     return 0;

@@ -39,15 +39,13 @@ void Practice::start(bool teacherMode)
 std::array<bool, kSentences> Practice::open(const QString &path, const ExerciseLines &lines)
 {
     m_state.fitxer = path;
-    std::array<bool, kSentences> rows{};
-    int empty = 0;
-    for (int n = 1; n <= kSentences; ++n) {
+    for (int n = 1; n <= kSentences; ++n)
         m_state.frase[n - 1] = lines[n];
-        rows[n - 1] = !lines[n].isEmpty();
-        if (!rows[n - 1])
-            ++empty;
-    }
-    m_state.frases = kSentences - empty;
+    std::array<bool, kSentences> rows{};
+    const QList<int> present = sentencesPresent();
+    for (int n : present)
+        rows[n - 1] = true;
+    m_state.frases = int(present.size());
     return rows;
 }
 
@@ -99,9 +97,9 @@ QString Practice::soundPath(int n) const
 Listen Practice::listen(int n, bool slow)
 {
     Listen listen;
-    listen.path = soundPath(n);
-    if (listen.path.isEmpty())
+    if (!mayListen(n))
         return listen;
+    listen.path = soundPath(n);
     listen.play = true;
     listen.tempo = slow ? kSlowTempo : 1.0;
     ++m_state.ajudes;
@@ -175,6 +173,27 @@ QString Practice::boxDescription(int n, bool locked)
         .arg(n);
 }
 
+QString Practice::lockedAndNextText(int n, int next)
+{
+    return QStringLiteral("Frase %1: correcta. Ara, la frase %2").arg(n).arg(next);
+}
+
+QString Practice::nothingToReviseText()
+{
+    return QStringLiteral("Cap paraula per revisar");
+}
+
+QString Practice::teacherBoxText(int n)
+{
+    return QStringLiteral("Escriu la frase %1 del pruvel").arg(n);
+}
+
+QString Practice::boxKeysText()
+{
+    return QStringLiteral(
+        "F5 l'escolta, F6 l'escolta a poc a poc i F2, mentre el prems, la mostra");
+}
+
 QString Practice::nothingToCheckText()
 {
     return QStringLiteral("Escriu la frase abans de revisar-la");
@@ -193,11 +212,19 @@ QString Practice::helpText(int n, const SentenceHelps &helps)
 QString Practice::helpReport() const
 {
     QStringList lines;
+    for (int n : sentencesPresent())
+        lines << helpText(n, m_helps[n - 1]) + QLatin1Char('.');
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<int> Practice::sentencesPresent() const
+{
+    QList<int> present;
     for (int n = 1; n <= kSentences; ++n) {
         if (!m_state.frase[n - 1].isEmpty())
-            lines << helpText(n, m_helps[n - 1]) + QLatin1Char('.');
+            present << n;
     }
-    return lines.join(QLatin1Char('\n'));
+    return present;
 }
 
 Practice::HelpTable Practice::helpTable() const
@@ -208,10 +235,7 @@ Practice::HelpTable Practice::helpTable() const
     HelpTable table;
     table.kinds = QStringList{QStringLiteral("Escoltes"), QStringLiteral("A poc a poc"),
                               QStringLiteral("Mirades"), QStringLiteral("Revisions")};
-    for (int n = 1; n <= kSentences; ++n) {
-        if (!m_state.frase[n - 1].isEmpty())
-            table.sentences << n;
-    }
+    table.sentences = sentencesPresent();
     for (int SentenceHelps::*count : counts) {
         QList<int> row;
         for (int n : table.sentences)

@@ -96,7 +96,10 @@ class Practice
 
     // The sound file of sentence n; empty before any exercise is opened or saved.
     QString soundPath(int n) const;
-    // A listen to sentence n, slowly or not. Counts one help and selects its sound file.
+    // Whether a listen to sentence n has a sound to name, so that listen() would play.
+    bool mayListen(int n) const { return !soundPath(n).isEmpty(); }
+    // A listen to sentence n, slowly or not. Counts one help and selects its sound file;
+    // nothing when mayListen(n) is false.
     Listen listen(int n, bool slow);
 
     // Enter in box n, holding `answer`: marks the words to revise. Counts one help, only when
@@ -130,6 +133,14 @@ class Practice
     static QString boxDescription(int n, bool locked);
     // What Enter in an empty box says.
     static QString nothingToCheckText();
+    // What a screen reader is told when box n locks and the keys go on to box `next`.
+    static QString lockedAndNextText(int n, int next);
+    // What a word check that found nothing to revise tells.
+    static QString nothingToReviseText();
+    // The accessible description of box n while the teacher writes its sentence.
+    static QString teacherBoxText(int n);
+    // The keys of an open box, said once in its accessible description.
+    static QString boxKeysText();
     // The help report of the sentences present, one line each, as a screen reader reads it.
     QString helpReport() const;
     // The same report as a table: a column per sentence present, a row per kind of help.
@@ -143,6 +154,9 @@ class Practice
     static QString helpText(int n, const SentenceHelps &helps);
 
   private:
+    // The sentences the exercise holds, in order: the rows shown, the report's lines.
+    QList<int> sentencesPresent() const;
+
     ExerciseState m_state;
     std::array<SentenceHelps, kSentences> m_helps{};
     std::array<bool, kSentences> m_marked{};

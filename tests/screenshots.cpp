@@ -65,6 +65,9 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&w) || !QTest::qWaitForWindowActive(&w))
         return 1;
     save(w, out, "window");
+    // The focus ring on the lower strip, for measuring its contrast there.
+    w.codi->setFocus(Qt::TabFocusReason);
+    save(w, out, "focus-strip");
 
     QTest::mouseClick(w.Command1, Qt::LeftButton);
     QTest::keyClicks(w.Text[0], "El gat dorm al sol.");

@@ -128,7 +128,9 @@ class AidsTest : public QObject, private WindowFixture
         QCOMPARE(shown(b, drawn), marks);
         // Nothing of the sentence is shown, and the text is the pupil's still.
         QCOMPARE(b->text(), typed);
-        QCOMPARE(b->accessibleDescription(), pruvel::wordsToReviseText(int(marks.size())));
+        QCOMPARE(b->accessibleDescription(), pruvel::wordsToReviseText(int(marks.size())) +
+                                                 QStringLiteral(". ") +
+                                                 pruvel::Practice::boxKeysText());
         QCOMPARE(w->state().ajudes, 1);
         QCOMPARE(w->practice().helps(1).wordChecks, 1);
         QVERIFY(b->isEnabled());
@@ -138,7 +140,9 @@ class AidsTest : public QObject, private WindowFixture
         QTest::keyClick(b, Qt::Key_Backspace);
         QVERIFY(drawn->misspelt().isEmpty());
         QVERIFY(drawn->gaps().isEmpty());
-        QCOMPARE(b->accessibleDescription(), QStringLiteral("Escriu la frase 1 que has escoltat"));
+        QCOMPARE(b->accessibleDescription(), QStringLiteral("Escriu la frase 1 que has escoltat") +
+                                                 QStringLiteral(". ") +
+                                                 pruvel::Practice::boxKeysText());
         // Only the exact sentence locks.
         b->setText(sentence);
         QVERIFY(!b->isEnabled());
@@ -332,12 +336,15 @@ class AidsTest : public QObject, private WindowFixture
         QLineEdit *b = box(*w, 1);
         QTest::keyClick(b, Qt::Key_Return);
         QCOMPARE(w->state().ajudes, 0);
-        QCOMPARE(b->accessibleDescription(), QStringLiteral("Escriu la frase abans de revisar-la"));
+        QCOMPARE(b->accessibleDescription(), QStringLiteral("Escriu la frase abans de revisar-la") +
+                                                 QStringLiteral(". ") +
+                                                 pruvel::Practice::boxKeysText());
         b->setFocus();
         QTest::keyClicks(b, "el gat");
         QTest::keyClick(b, Qt::Key_Return);
         const QString said = b->accessibleDescription();
-        QCOMPARE(said, pruvel::wordsToReviseText(2));
+        QCOMPARE(said, pruvel::wordsToReviseText(2) + QStringLiteral(". ") +
+                           pruvel::Practice::boxKeysText());
         const QStringList marks = shown(b, w->wordMarks(1));
         QTest::keyClick(b, Qt::Key_Return);
         QTest::keyClick(b, Qt::Key_Enter);
@@ -501,7 +508,12 @@ class AidsTest : public QObject, private WindowFixture
         QCOMPARE(report, QString::fromUtf8(
                              "Frase 1: 1 escolta, 1 escolta lenta, 1 mirada, 1 revisió.\n"
                              "Frase 3: 0 escoltes, 0 escoltes lentes, 0 mirades, 2 revisions."));
-        QCOMPARE(w->informe->accessibleName(), QStringLiteral("Ajudes per frase"));
+        // Read by its text, the table, not by a fixed name.
+        const QString read =
+            QAccessible::queryAccessibleInterface(w->informe)->text(QAccessible::Name);
+        QVERIFY2(read.trimmed().startsWith("Ajudes per frase") && read.contains("Revisions") &&
+                     !read.contains('<'),
+                 qPrintable(read));
         // The table shows the same counts, sentence by sentence.
         QVERIFY(w->informe->text().contains(">&nbsp;1<") &&
                 w->informe->text().contains(">&nbsp;3<"));

@@ -258,7 +258,7 @@ class TestAssets : public QObject
         QCOMPARE(read.linesRead, 11);
         QCOMPARE(read.lines[0], QString::fromUtf8("Un dia al col·legi"));
         QSet<QString> recordings;
-        for (int n = 1; n <= 10; ++n) {
+        for (int n = 1; n <= pruvel::kSentences; ++n) {
             const QString wav = pruvel::sentenceSoundPath(path, n);
             QCOMPARE(QFile::exists(wav), !read.lines[n].isEmpty());
             if (read.lines[n].isEmpty())
@@ -291,7 +291,7 @@ class TestAssets : public QObject
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
         QCOMPARE(bytes(unpacked.value()), bytes(sample));
-        for (int n = 1; n <= 10; ++n) {
+        for (int n = 1; n <= pruvel::kSentences; ++n) {
             const QString wav = pruvel::sentenceSoundPath(unpacked.value(), n);
             QCOMPARE(bytes(wav), bytes(pruvel::sentenceSoundPath(sample, n)));
         }

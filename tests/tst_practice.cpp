@@ -3,6 +3,7 @@
 // pupil does and what the attempt must say afterwards.
 #include "heldkeys.h"
 #include "practice.h"
+#include "savechain.h"
 
 #include <QTest>
 
@@ -196,6 +197,10 @@ class TestPractice : public QObject
         QTest::newRow("sentence 8") << kPath << 8 << false << true << "/aula/ocells81.wav" << 1.0;
         QTest::newRow("slowly") << kPath << 10 << true << true << "/aula/ocells10.wav" << 0.7;
         QTest::newRow("no exercise yet") << QString() << 1 << false << false << QString() << 1.0;
+        // Too short a name forms no sound name; nor does a number outside 1..10.
+        QTest::newRow("name too short") << "abc" << 1 << false << false << QString() << 1.0;
+        QTest::newRow("sentence 0") << kPath << 0 << false << false << QString() << 1.0;
+        QTest::newRow("sentence 11") << kPath << 11 << true << false << QString() << 1.0;
     }
     void listens()
     {
@@ -206,12 +211,16 @@ class TestPractice : public QObject
         Practice p;
         if (!exercise.isEmpty())
             p.open(exercise, lines());
+        // The window asks first (a take may have to be settled) and listens only then.
+        QCOMPARE(p.mayListen(n), play);
         const Listen listen = p.listen(n, slow);
         QCOMPARE(listen.play, play);
         QTEST(listen.path, "path");
         QTEST(listen.tempo, "tempo");
         QCOMPARE(p.state().fitxerwav, listen.path);
         QCOMPARE(p.state().ajudes, play ? 1 : 0);
+        if (n < 1 || n > kSentences)
+            return;
         QCOMPARE(p.helps(n).listens, play && !slow ? 1 : 0);
         QCOMPARE(p.helps(n).slowListens, play && slow ? 1 : 0);
     }
@@ -481,6 +490,137 @@ class TestPractice : public QObject
         p.start(false);
         QCOMPARE(p.state().ajudes, 0);
         QCOMPARE(p.helps(1), SentenceHelps{});
+    }
+
+    // Each row: what the window knows when the dialog confirms a name, the answers given in
+    // turn (the teacher's, then whether the file was written), and the steps taken.
+    void saveChain_data()
+    {
+        QTest::addColumn<bool>("otherExercise");
+        QTest::addColumn<bool>("unkeptTake");
+        QTest::addColumn<bool>("emptiesSentences");
+        QTest::addColumn<bool>("noTrash");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("same file, nothing to ask") << false << false << false << false << "yes"
+                                                   << "write adopt";
+        QTest::newRow("same file, not written") << false << false << false << false << "no"
+                                                << "write failure restore";
+        // The take stays selected: the exercise it belongs to is still the current one.
+        QTest::newRow("same file, take held") << false << true << false << false << "yes"
+                                              << "write adopt";
+        QTest::newRow("other file") << true << false << false << false << "yes"
+                                    << "write drop adopt";
+        QTest::newRow("other file, not written") << true << false << false << false << "no"
+                                                 << "write failure restore";
+        QTest::newRow("other file, take settled") << true << true << false << false << "yes yes"
+                                                  << "settle write drop adopt";
+        QTest::newRow("other file, take question cancelled") << true << true << true << true << "no"
+                                                             << "settle restore";
+        QTest::newRow("sentences emptied, saved anyway")
+            << false << false << true << false << "yes yes"
+            << "emptied write adopt";
+        QTest::newRow("sentences emptied, kept") << false << false << true << true << "no"
+                                                 << "emptied restore";
+        QTest::newRow("no trash, replaced for good") << false << false << false << true << "yes yes"
+                                                     << "forgood replace adopt";
+        QTest::newRow("no trash, not replaced") << true << false << false << true << "no"
+                                                << "forgood restore";
+        QTest::newRow("every question, in order")
+            << true << true << true << true << "yes yes yes yes"
+            << "settle emptied forgood replace drop adopt";
+        QTest::newRow("every question, the last declined")
+            << true << true << true << true << "yes yes no"
+            << "settle emptied forgood restore";
+        QTest::newRow("every question, not written")
+            << true << true << true << true << "yes yes yes no"
+            << "settle emptied forgood replace failure restore";
+        // "refused": the trash looked fit, but refused the earlier file when it came to it.
+        QTest::newRow("trash refuses, replaced for good")
+            << false << false << false << false << "refused yes yes"
+            << "write forgood replace adopt";
+        QTest::newRow("trash refuses, not replaced")
+            << true << false << false << false << "refused no"
+            << "write forgood restore";
+        QTest::newRow("trash refuses, then not written")
+            << false << false << false << false << "refused yes no"
+            << "write forgood replace failure restore";
+        QTest::newRow("replacing for good, refused all the same")
+            << false << false << false << true << "yes refused"
+            << "forgood replace failure restore";
+    }
+    void saveChain()
+    {
+        static const QMap<SaveStep, QString> names{
+            {SaveStep::SettleTake, "settle"},         {SaveStep::AskEmptied, "emptied"},
+            {SaveStep::AskDeleteForGood, "forgood"},  {SaveStep::Write, "write"},
+            {SaveStep::DropSelectedSentence, "drop"}, {SaveStep::Adopt, "adopt"},
+            {SaveStep::TellFailure, "failure"},       {SaveStep::RestoreName, "restore"}};
+        static const QList<SaveStep> answered{SaveStep::SettleTake, SaveStep::AskEmptied,
+                                              SaveStep::AskDeleteForGood, SaveStep::Write};
+        QFETCH(QString, answers);
+        QFETCH(bool, otherExercise);
+        QFETCH(bool, unkeptTake);
+        QFETCH(bool, emptiesSentences);
+        QFETCH(bool, noTrash);
+        SaveFacts facts;
+        facts.otherExercise = otherExercise;
+        facts.unkeptTake = unkeptTake;
+        facts.emptiesSentences = emptiesSentences;
+        facts.replacesWithoutTrash = noTrash;
+        QStringList given = answers.split(' ', Qt::SkipEmptyParts);
+        QStringList steps;
+        SaveChain chain(facts);
+        // Bounded, so that a chain going round in circles fails rather than hangs.
+        for (int i = 0; i < 20 && chain.next() != SaveStep::Done; ++i) {
+            const SaveStep step = chain.next();
+            // A write that does not trash the earlier file is named apart.
+            steps << (step == SaveStep::Write && chain.replacesForGood() ? QString("replace")
+                                                                         : names.value(step));
+            if (!answered.contains(step)) {
+                chain.done();
+                continue;
+            }
+            QVERIFY2(!given.isEmpty(), qPrintable("no answer left for " + names.value(step)));
+            const QString answer = given.takeFirst();
+            if (answer == "refused")
+                chain.trashRefused();
+            else
+                chain.done(answer == "yes");
+        }
+        QTEST(steps.join(' '), "steps");
+        QVERIFY2(given.isEmpty(), qPrintable("answers not asked for: " + given.join(' ')));
+        QCOMPARE(chain.next(), SaveStep::Done);
+    }
+
+    void emptiedSentences_data()
+    {
+        QTest::addColumn<QString>("onDisk");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("emptied");
+        // Sentences as "n:text" pairs; the title never counts.
+        QTest::newRow("new file") << ""
+                                  << "1:a 2:b" << QList<int>{};
+        QTest::newRow("nothing emptied") << "1:a 2:b"
+                                         << "1:x 2:y 3:z" << QList<int>{};
+        QTest::newRow("two emptied") << "1:a 3:c 10:j"
+                                     << "1:a" << QList<int>{3, 10};
+        QTest::newRow("all emptied") << "0:t 2:b 8:h"
+                                     << "0:t" << QList<int>{2, 8};
+        QTest::newRow("only the title emptied") << "0:t 1:a"
+                                                << "1:a" << QList<int>{};
+    }
+    void emptiedSentences()
+    {
+        const auto parse = [](const QString &text) {
+            ExerciseLines l;
+            for (const QString &pair : text.split(' ', Qt::SkipEmptyParts))
+                l[size_t(pair.section(':', 0, 0).toInt())] = pair.section(':', 1);
+            return l;
+        };
+        QFETCH(QString, onDisk);
+        QFETCH(QString, typed);
+        QTEST(pruvel::emptiedSentences(parse(onDisk), parse(typed)), "emptied");
     }
 
     void report()

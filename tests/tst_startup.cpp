@@ -38,7 +38,7 @@ QStringList snapshot(Form1 &w)
         QStringLiteral("recording %1 %2 %3")
             .arg(shown(w.MMControl1), shown(w.Command3), shown(w.Command4)),
     };
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= pruvel::kSentences; ++n)
         lines << QStringLiteral("%1: %2 %3 [%4] wav %5 [%6]")
                      .arg(n)
                      .arg(shown(box(w, n)), box(w, n)->isEnabled() ? "open" : "locked",

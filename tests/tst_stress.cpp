@@ -186,7 +186,7 @@ void StressTest::writeSounds()
     sound.rate = 8000;
     sound.samples.assign(400, 0.25f);
     for (const char *name : {"animals", "ple"}) {
-        for (int n = 1; n <= 10; n += 3) {
+        for (int n = 1; n <= pruvel::kSentences; n += 3) {
             const QString path = pruvel::sentenceSoundPath(file(QString(name) + ".pvl"), n);
             if (!QFile::exists(path)) {
                 const pruvel::Outcome saved = pruvel::saveSound(path, sound);
@@ -210,14 +210,14 @@ void StressTest::checkConsistency()
         attemptAjudes = attemptEncerts = 0;
     }
     QVERIFY2(st.encerts >= 0, qPrintable(context));
-    QVERIFY2(st.frases >= 0 && st.frases <= 10, qPrintable(context));
+    QVERIFY2(st.frases >= 0 && st.frases <= pruvel::kSentences, qPrintable(context));
     QVERIFY2(st.nota >= 0 && st.nota <= 10, qPrintable(context));
     QVERIFY2(st.ajudes >= attemptAjudes, qPrintable(context));
     QVERIFY2(st.encerts >= attemptEncerts, qPrintable(context));
     attemptAjudes = st.ajudes;
     attemptEncerts = st.encerts;
 
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= pruvel::kSentences; ++n) {
         const QString &sentence = st.frase[size_t(n - 1)];
         QLineEdit *b = box(*w, n);
         // Locked exactly when holding the sentence: a box never holds it unlocked.
@@ -252,7 +252,7 @@ void StressTest::checkOpened()
     const pruvel::ExerciseRead read = pruvel::readExercise(st.fitxer);
     QCOMPARE(w->titol->text(), read.lines[0]);
     int present = 0;
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= pruvel::kSentences; ++n) {
         const QString &sentence = st.frase[size_t(n - 1)];
         QCOMPARE(sentence, read.lines[size_t(n)]);
         present += !sentence.isEmpty();
@@ -274,7 +274,7 @@ void StressTest::checkOpened()
 void StressTest::listenEvent()
 {
     QList<int> shown;
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= pruvel::kSentences; ++n)
         if (listen(*w, n)->isVisible())
             shown << n;
     if (shown.isEmpty())
@@ -330,7 +330,7 @@ void StressTest::typeEvent()
 {
     static const QString noise = QString::fromUtf8("abc lmnoàéèíòóúïüç·'.,?!ABCÀÉ€łŁ\u2019");
     QList<int> open;
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= pruvel::kSentences; ++n)
         if (box(*w, n)->isVisible() && box(*w, n)->isEnabled())
             open << n;
     const int way = pick(4);
@@ -433,7 +433,7 @@ void StressTest::teacherEvent()
         QVERIFY(!teacher());
         typeKeys(code.right(1));
         QVERIFY(teacher());
-        for (int n = 1; n <= 10; ++n) {
+        for (int n = 1; n <= pruvel::kSentences; ++n) {
             QVERIFY(box(*w, n)->isVisible());
             QVERIFY(box(*w, n)->isEnabled());
             QVERIFY(box(*w, n)->text().isEmpty());
@@ -464,7 +464,7 @@ void StressTest::saveEvent()
     }
     pruvel::ExerciseLines lines;
     lines[0] = w->titol->text();
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= pruvel::kSentences; ++n)
         lines[size_t(n)] = box(*w, n)->text();
     const QString before = s().fitxer;
     const QByteArray onDisk = path.isEmpty() ? QByteArray() : readBytes(path);
@@ -473,7 +473,7 @@ void StressTest::saveEvent()
     bool asks = false;
     if (wasTeacher && choice < 2) {
         const pruvel::ExerciseLines held = pruvel::readExercise(path).lines;
-        for (int n = 1; n <= 10; ++n)
+        for (int n = 1; n <= pruvel::kSentences; ++n)
             asks = asks || (!held[size_t(n)].isEmpty() && lines[size_t(n)].isEmpty());
     }
     const auto questionsBefore = questions.size();

@@ -9,8 +9,10 @@
 #include "takelevel.h"
 #include "teacher.h"
 
+#include <QAccessible>
 #include <QDirIterator>
 #include <QProgressBar>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace testing;
@@ -37,6 +39,11 @@ class StudioTest : public QObject, private RecordingFixture
 
   private:
     QString status() const { return w->recordingStatus->text(); }
+    // The status line as a screen reader reads it.
+    QString statusRead() const
+    {
+        return QAccessible::queryAccessibleInterface(w->recordingStatus)->text(QAccessible::Name);
+    }
     // The microphone hears the sound, and the device takes it in as its stream's wake-up would.
     void say(const std::vector<float> &sound)
     {
@@ -80,7 +87,8 @@ class StudioTest : public QObject, private RecordingFixture
         save(file("ex.pvl"));
         QVERIFY(w->recordingStatus->isVisible());
         QVERIFY(w->levelMeter->isVisible());
-        QCOMPARE(w->recordingStatus->accessibleName(), QString("Estat de l'enregistrament"));
+        // Read by its text, which changes, not by a fixed name.
+        QCOMPARE(statusRead(), status());
         QCOMPARE(w->levelMeter->accessibleName(), QString("Nivell"));
         QCOMPARE(status(), QString::fromUtf8("Tria una frase amb el seu botó d'escoltar."));
 
@@ -94,7 +102,7 @@ class StudioTest : public QObject, private RecordingFixture
         press("recordButton");
         say(tone(440, mic->inRate, 1, mic->inRate));
         QCOMPARE(status(), QString::fromUtf8("Frase 3 · enregistrant · 1,0 s"));
-        QCOMPARE(w->recordingStatus->accessibleDescription(), status());
+        QCOMPARE(statusRead(), status());
         press("stopButton");
         QCOMPARE(status(), QString::fromUtf8("Frase 3 · 1,0 s sense desar · aturat"));
         keep();
@@ -481,9 +489,9 @@ class StudioTest : public QObject, private RecordingFixture
         recordAndKeep(1, tone(440, mic->inRate, 1, mic->inRate));
         const QByteArray first = readBytes(file("disk/ex1.wav"));
         QVERIFY(!first.isEmpty());
-        // The kept take's temporary file goes a moment after the keep: filled before that, the
-        // disk would get its room back.
-        QTRY_VERIFY(QDir(file("disk")).entryList({".pvt*"}, QDir::Files | QDir::Hidden).isEmpty());
+        // The kept take's raw file goes in the background: gone before the disk is filled, so
+        // that its room is not freed afterwards.
+        QThreadPool::globalInstance()->waitForDone();
         disk.fill();
         // A full disk's trash takes no entry either: replacing for good is asked first.
         replies.push_back(pruvel::deleteForGoodAnswer());

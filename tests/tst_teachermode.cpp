@@ -125,7 +125,7 @@ void TeacherModeTest::codeTypedLetterByLetter()
     }
     QTest::keyClick(w->codi, 'r');
     QCOMPARE(recordingControls(), Shown);
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= pruvel::kSentences; ++n) {
         QVERIFY(box(*w, n)->isVisible());
         QVERIFY(box(*w, n)->isEnabled());
         QVERIFY(box(*w, n)->text().isEmpty());
@@ -198,7 +198,7 @@ void TeacherModeTest::saveAndReopen()
                             "vuit",
                             QString::fromUtf8("Ïúíóçè")};
     w->titol->setText(texts[0]);
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= pruvel::kSentences; ++n)
         typeText(box(*w, n), texts[n]);
     chooser->confirm(file("nou.pvl"));
     QTest::mouseClick(w->Command2, Qt::LeftButton);
@@ -224,7 +224,7 @@ void TeacherModeTest::saveAndReopen()
     QVERIFY(!box(*w, 3)->isVisible());
     QVERIFY(!box(*w, 7)->isVisible());
     QVERIFY(box(*w, 8)->isVisible());
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= pruvel::kSentences; ++n)
         QCOMPARE(w->state().frase[n - 1], texts[n]);
 }
 
@@ -402,7 +402,7 @@ void TeacherModeTest::pastedLinesKeepTheFileElevenLines()
     QFETCH(QString, given);
     QFETCH(QString, kept);
     enterTeacherMode();
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= pruvel::kSentences; ++n)
         box(*w, n)->setText(QString("s%1").arg(n));
     auto *into = w->findChild<pruvel::LineBox *>(target);
     QVERIFY(into);
@@ -441,7 +441,7 @@ void TeacherModeTest::pastedLinesKeepTheFileElevenLines()
     chooser->cancel();
     QTest::mouseClick(w->Command1, Qt::LeftButton);
     QCOMPARE(w->titol->text(), target == "titol" ? "ab" + kept : QString());
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= pruvel::kSentences; ++n) {
         const QString name = QString("Text%1").arg(n);
         QCOMPARE(w->state().frase[n - 1], name == target ? "ab" + kept : QString("s%1").arg(n));
     }

@@ -42,13 +42,31 @@ struct Rig {
         return device.command(QStringLiteral("play")) && ok;
     }
 
-    // Records samples as the microphone's whole take.
-    void recordTake(const std::vector<float> &samples)
+    // What the teacher's listen button does before a take: the sentence's sound, opened.
+    bool open(const QString &path)
+    {
+        device.setFileName(path);
+        return device.command(QStringLiteral("Open"));
+    }
+
+    // Starts a take and lets the microphone say samples; the recording goes on.
+    void startTake(const std::vector<float> &samples)
     {
         QVERIFY(device.command(QStringLiteral("record")));
         QCOMPARE(device.state(), State::Recording);
         in->say(samples);
         device.pump();
+    }
+
+    // A short take still being recorded, enough to be kept.
+    void startShortTake() { startTake(tone(440, in->inRate, 1, 2000)); }
+
+    // Records samples as the microphone's whole take.
+    void recordTake(const std::vector<float> &samples)
+    {
+        startTake(samples);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(device.command(QStringLiteral("stop")));
     }
 };
@@ -145,8 +163,7 @@ void TestWaveAudioDevice::aCopyCutByAFullDiskIsNeverKept()
     QString reason;
     {
         Rig rig;
-        rig.device.setFileName(source);
-        QVERIFY(rig.device.command(QStringLiteral("Open")));
+        QVERIFY(rig.open(source));
         rig.device.setFileName(target);
         saved = rig.device.command(QStringLiteral("Save"));
         reason = rig.device.errorString();
@@ -296,8 +313,7 @@ void TestWaveAudioDevice::openWhilePlayingStopsThePreviousSound()
     QVERIFY(rig.listen(first));
     rig.out->hear(100);
 
-    rig.device.setFileName(second);
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.open(second));
     QCOMPARE(rig.out->stops, 1);
     QCOMPARE(rig.device.state(), State::Stopped);
     QCOMPARE(rig.device.position(), 0);
@@ -332,8 +348,7 @@ void TestWaveAudioDevice::recordSaveReopenGivesTheTakeBack()
 {
     const QString clean = path(QStringLiteral("frase3.wav"));
     Rig rig;
-    rig.device.setFileName(clean);
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.open(clean));
     QCOMPARE(rig.device.state(), State::Stopped);
     QCOMPARE(rig.device.length(), 0);
 
@@ -364,8 +379,7 @@ void TestWaveAudioDevice::recordSaveReopenGivesTheTakeBack()
 void TestWaveAudioDevice::stopAfterRecordingPlaysTheTakeFromItsStart()
 {
     Rig rig;
-    rig.device.setFileName(path(QStringLiteral("nou.wav")));
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.open(path(QStringLiteral("nou.wav"))));
     const std::vector<float> take = tone(500, rig.in->inRate, 1, 4000);
     rig.recordTake(take);
     QCOMPARE(rig.device.position(), 0);
@@ -380,8 +394,7 @@ void TestWaveAudioDevice::closeDropsAnUnsavedTake()
     QVERIFY(writeTone(file, 0.3));
     const QByteArray before = fileBytes(file);
     Rig rig;
-    rig.device.setFileName(file);
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.open(file));
     const qint64 original = rig.device.length();
     rig.recordTake(tone(880, rig.in->inRate, 1, 2000));
 
@@ -450,8 +463,7 @@ void TestWaveAudioDevice::failedSaveKeepsTheEarlierFile()
     const QByteArray before = fileBytes(earlier);
 
     Rig rig;
-    rig.device.setFileName(earlier);
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.open(earlier));
     const std::vector<float> take = tone(880, rig.in->inRate, 1, 3 * rig.in->inRate);
     rig.recordTake(take);
 
@@ -494,12 +506,9 @@ void TestWaveAudioDevice::recordingStopsAtTheLengthBound()
 {
     Rig rig;
     rig.in->inRate = 50; // keeps the bound's worth of sound small
-    rig.device.setFileName(path(QStringLiteral("llarg.wav")));
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
-    QVERIFY(rig.device.command(QStringLiteral("record")));
+    QVERIFY(rig.open(path(QStringLiteral("llarg.wav"))));
     const qint64 bound = qint64(kMaxSoundSeconds) * rig.in->inRate;
-    rig.in->say(std::vector<float>(size_t(bound + 500), 0.25f));
-    rig.device.pump();
+    rig.startTake(std::vector<float>(size_t(bound + 500), 0.25f));
     QCOMPARE(rig.device.length(), bound);
     QCOMPARE(rig.device.state(), State::Stopped);
     QVERIFY(!rig.in->running);
@@ -667,8 +676,7 @@ void TestWaveAudioDevice::takeInAFolderNearTheNameLimit()
     // 250 bytes, near the file system's 255: the temporary name must not grow from it.
     const QString file = path(QString(246, QLatin1Char('n')) + QStringLiteral("1.wav"));
     Rig rig;
-    rig.device.setFileName(file);
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.open(file));
     const std::vector<float> take = tone(440, rig.in->inRate, 1, 2000);
     rig.recordTake(take);
     QVERIFY2(rig.device.command(QStringLiteral("Save")), qPrintable(rig.device.errorString()));
@@ -680,11 +688,8 @@ void TestWaveAudioDevice::leftoverTakesGoAtTheNextStart()
     QString leftover;
     {
         Rig rig;
-        rig.device.setFileName(path(QStringLiteral("frase1.wav")));
-        QVERIFY(rig.device.command(QStringLiteral("Open")));
-        QVERIFY(rig.device.command(QStringLiteral("record")));
-        rig.in->say(tone(440, rig.in->inRate, 1, 2000));
-        rig.device.pump();
+        QVERIFY(rig.open(path(QStringLiteral("frase1.wav"))));
+        rig.startShortTake();
         leftover = rig.device.takePath();
         QVERIFY(QFile::exists(leftover));
         // As if the program died here: the file and its note stay behind.
@@ -719,11 +724,8 @@ void TestWaveAudioDevice::leftoverTakesGoAtTheNextStart()
 void TestWaveAudioDevice::liveTakesStayWhateverTheirNoteSays()
 {
     Rig rig;
-    rig.device.setFileName(path(QStringLiteral("frase1.wav")));
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
-    QVERIFY(rig.device.command(QStringLiteral("record")));
-    rig.in->say(tone(440, rig.in->inRate, 1, 2000));
-    rig.device.pump();
+    QVERIFY(rig.open(path(QStringLiteral("frase1.wav"))));
+    rig.startShortTake();
     const QString take = rig.device.takePath();
     QVERIFY(QFile::exists(take));
 
@@ -755,11 +757,8 @@ void TestWaveAudioDevice::vanishedTakeIsNeverSaved()
     const QByteArray earlier = original.readAll();
     original.close();
     Rig rig;
-    rig.device.setFileName(file);
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
-    QVERIFY(rig.device.command(QStringLiteral("record")));
-    rig.in->say(tone(440, rig.in->inRate, 1, 2000));
-    rig.device.pump();
+    QVERIFY(rig.open(file));
+    rig.startShortTake();
     QVERIFY(!rig.device.takeLost());
     QVERIFY(QFile::remove(rig.device.takePath()));
     QVERIFY(rig.device.takeLost());
@@ -797,8 +796,7 @@ void TestWaveAudioDevice::keptInPlaceWhereOnlyTheFileIsWritable()
     if (!lockFolder(folder, true))
         QSKIP("no way to make a folder unwritable here");
     Rig rig;
-    rig.device.setFileName(file);
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.open(file));
     const std::vector<float> take = tone(660, rig.in->inRate, 1, 3000);
     rig.recordTake(take);
     // The take could not go beside its target.

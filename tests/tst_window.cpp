@@ -148,7 +148,7 @@ void WindowTest::createdState()
     QCOMPARE(w->state().ajudes, 0);
     QCOMPARE(w->state().nota, 0);
     QCOMPARE(w->state().encerts, 0);
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= pruvel::kSentences; ++n) {
         QVERIFY(box(*w, n)->isVisible());
         QVERIFY(box(*w, n)->isEnabled());
         QVERIFY(box(*w, n)->text().isEmpty());
@@ -200,7 +200,7 @@ void WindowTest::stackingAndFocus()
             at = at->nextInFocusChain();
     }
     QStringList expected;
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= pruvel::kSentences; ++n)
         expected << QString("Text%1").arg(n);
     expected << "Command1"
              << "Command2"
@@ -213,7 +213,7 @@ void WindowTest::stackingAndFocus()
         expected << transport;
     expected << "wav1"
              << "Command4";
-    for (int n = 2; n <= 10; ++n)
+    for (int n = 2; n <= pruvel::kSentences; ++n)
         expected << QString("wav%1").arg(n);
     expected << "Command3"
              << "Command5";
@@ -293,7 +293,7 @@ void WindowTest::opensOnlyTheSentencesPresent()
     QCOMPARE(w->windowTitle(), QString("Vuz uvureru"));
     QCOMPARE(w->titol->text(), QString("Animals"));
     QCOMPARE(visibleBoxes(), QStringList({"Text1", "Text2", "Text5"}));
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= pruvel::kSentences; ++n)
         QCOMPARE(listen(*w, n)->isVisible(), n == 1 || n == 2 || n == 5);
     QCOMPARE(w->state().frases, 3);
     QCOMPARE(w->state().frase[4], QString("La vaca"));
@@ -311,7 +311,7 @@ void WindowTest::cancellingFirstOpeningGivesEmptyExercise()
     QCOMPARE(w->windowTitle(), QString("Vuz uvureru"));
     QCOMPARE(w->titol->text(), QString());
     QVERIFY(visibleBoxes().isEmpty());
-    for (int n = 1; n <= 10; ++n)
+    for (int n = 1; n <= pruvel::kSentences; ++n)
         QVERIFY(!listen(*w, n)->isVisible());
     QCOMPARE(w->state().frases, 0);
     tick();

@@ -101,7 +101,7 @@ void WindowSoundTest::eachListenButtonPlaysItsSentence()
         SF_FORMAT_WAV | SF_FORMAT_FLOAT,    SF_FORMAT_WAV | SF_FORMAT_ALAW,
         SF_FORMAT_WAV | SF_FORMAT_ULAW,     SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM,
         SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, SF_FORMAT_WAV | SF_FORMAT_PCM_16};
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= pruvel::kSentences; ++n) {
         const int rate = n == 1 ? 11025 : 22050;
         const int channels = n == 10 ? 2 : 1;
         QVERIFY(writeTone(file("nom" + pruvel::sentenceSoundSuffix(n)), 0.5, rate, sentenceHz(n),
@@ -112,7 +112,7 @@ void WindowSoundTest::eachListenButtonPlaysItsSentence()
     open({"Sons", "u", "dos", "tres", "quatre", "cinc", "sis", "set", "vuit", "nou", "deu"},
          "nom.pvl");
 
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= pruvel::kSentences; ++n) {
         const std::vector<float> heard = listenTo(n);
         const double own = strength(heard, sentenceHz(n), kRate);
         const double other = strength(heard, sentenceHz(n == 10 ? 1 : n + 1), kRate);

@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a screen reader finds in the window, in the pupil's and the teacher's mode, and what it
+// is told when something happens away from the focus.
+
+#include "windowtest.h"
+
+#include "announcer.h"
+#include "focusring.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+using namespace testing;
+
+namespace
+{
+
+// The shown objects of the tree under `iface`, depth first, as "role name".
+void walk(QAccessibleInterface *iface, const std::function<void(QAccessibleInterface *)> &visit)
+{
+    if (!iface || iface->state().invisible)
+        return;
+    visit(iface);
+    for (int i = 0; i < iface->childCount(); ++i)
+        walk(iface->child(i), visit);
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+    WindowFixture f;
+    QStringList heard;
+
+    pruvel::Form1 *w() { return f.w.get(); }
+    void tick() { w()->Timer1_Timer(); }
+    void teacherMode() { w()->codi->setText("tutor"); }
+    // What the window told screen readers away from the focus since the test began.
+    QStringList notifications() const { return heard; }
+    // The announcer as a screen reader sees it: a shown notification named by the message.
+    void verifyAnnouncer(const QString &message)
+    {
+        QWidget *notice = w()->findChild<pruvel::Announcer *>()->lastNotice();
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(notice);
+        QCOMPARE(a->role(), QAccessible::Notification);
+        QCOMPARE(a->text(QAccessible::Name), message);
+        QVERIFY(notice->isVisible());
+    }
+
+  private slots:
+    void init()
+    {
+        heard.clear();
+        f.setUp();
+        connect(w()->findChild<pruvel::Announcer *>(), &pruvel::Announcer::said, this,
+                [this](const QString &message) { heard << message; });
+    }
+    void cleanup() { f.tearDown(); }
+
+    void controls_data();
+    void controls();
+    void everyShownObjectHasAName_data();
+    void everyShownObjectHasAName();
+    void boxesTellTheirKeysOnce_data();
+    void boxesTellTheirKeysOnce();
+    void told_data();
+    void told();
+    void teacherHearsTheStatusLine();
+    void theEndIsReadFromTheKeyboard();
+    void focusRingIsLightOnTheDarkStrips_data();
+    void focusRingIsLightOnTheDarkStrips();
+};
+
+void AccessibilityTest::controls_data()
+{
+    QTest::addColumn<bool>("teacher");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+
+    const int edit = QAccessible::EditableText;
+    QTest::newRow("pupil's box") << false << "Text3" << edit << "Frase 3"
+                                 << "Escriu la frase 3 que has escoltat. F5 l'escolta, F6 "
+                                    "l'escolta a poc a poc i F2, mentre el prems, la mostra";
+    QTest::newRow("teacher's box") << true << "Text3" << edit << "Frase 3"
+                                   << "Escriu la frase 3 del pruvel. F5 l'escolta, F6 "
+                                      "l'escolta a poc a poc i F2, mentre el prems, la mostra";
+    QTest::newRow("listen") << false << "wav2" << int(QAccessible::Button) << "Escolta la frase 2"
+                            << "Frase 2 sense enregistrament";
+    QTest::newRow("grade, read by its text")
+        << false << "Label2" << int(QAccessible::StaticText) << "La teva nota es: 10"
+        << "La nota del pruvel";
+    QTest::newRow("slow toggle") << false << "lent" << int(QAccessible::CheckBox) << "A poc a poc"
+                                 << "Els botons d'escoltar fan sonar les frases més a poc a poc";
+    QTest::newRow("code") << true << "codi" << edit << "Codi"
+                          << "Codi del mestre";
+    QTest::newRow("keep take") << true << "Command4" << int(QAccessible::Button)
+                               << "Desa l'enregistrament"
+                               << "Desa el so enregistrat de la frase triada";
+    QTest::newRow("hide studio") << true << "Label4" << int(QAccessible::StaticText)
+                                 << "Amaga els controls d'enregistrament" << QString();
+}
+
+void AccessibilityTest::controls()
+{
+    QFETCH(bool, teacher);
+    QFETCH(QString, control);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    f.open({"T", "u", "dos", "tres", "", "", "", "", "", "", ""});
+    tick();
+    if (teacher)
+        teacherMode();
+    QAccessibleInterface *a =
+        QAccessible::queryAccessibleInterface(w()->findChild<QWidget *>(control));
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::Role(role));
+    QCOMPARE(a->text(QAccessible::Name), name);
+    QCOMPARE(a->text(QAccessible::Description), description);
+    QVERIFY(!a->state().invisible);
+}
+
+void AccessibilityTest::everyShownObjectHasAName_data()
+{
+    QTest::addColumn<bool>("teacher");
+    QTest::newRow("pupil") << false;
+    QTest::newRow("teacher") << true;
+}
+
+void AccessibilityTest::everyShownObjectHasAName()
+{
+    QFETCH(bool, teacher);
+    f.open({"T", "u", "dos", "", "", "", "", "", "", "", ""});
+    tick();
+    if (teacher)
+        teacherMode();
+    QStringList nameless;
+    QStringList names;
+    walk(QAccessible::queryAccessibleInterface(w()), [&](QAccessibleInterface *a) {
+        const QString name = a->text(QAccessible::Name);
+        names << name;
+        // A label that shows nothing has nothing to read.
+        const auto *label = qobject_cast<QLabel *>(a->object());
+        if (label && label->text().isEmpty())
+            return;
+        if (name.trimmed().isEmpty() && a->object() && a->object() != w())
+            nameless << a->object()->objectName() + "/" + a->object()->metaObject()->className();
+    });
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(", ")));
+    // The click area that hides the recording controls is there only while they are.
+    QCOMPARE(names.contains("Amaga els controls d'enregistrament"), teacher);
+}
+
+void AccessibilityTest::boxesTellTheirKeysOnce_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("fresh") << QString() << false;
+    QTest::newRow("words to revise") << "u dos" << true;
+    QTest::newRow("nothing to check") << QString() << true;
+    QTest::newRow("typed since a check") << "u dos" << true;
+}
+
+void AccessibilityTest::boxesTellTheirKeysOnce()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    f.open({"T", "u", "dos", "", "", "", "", "", "", "", ""});
+    QTest::keyClicks(box(*w(), 2), typed);
+    if (enter)
+        QTest::keyClick(box(*w(), 2), Qt::Key_Return);
+    if (QTest::currentDataTag() == QByteArray("typed since a check"))
+        QTest::keyClicks(box(*w(), 2), "s");
+    const QString description = box(*w(), 2)->accessibleDescription();
+    for (const char *key : {"F5", "F6", "F2"})
+        QCOMPARE(description.count(key), 1);
+}
+
+void AccessibilityTest::told_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("a lock, the keys go on")
+        << "el gat" << QStringList{"Frase 1: correcta. Ara, la frase 2"};
+    QTest::newRow("a word check") << "el gos\n" << QStringList{"1 paraula per revisar"};
+    QTest::newRow("two words to revise") << "al gos\n" << QStringList{"2 paraules per revisar"};
+    QTest::newRow("an empty box") << "\n" << QStringList{"Escriu la frase abans de revisar-la"};
+    QTest::newRow("the same text again")
+        << "el gos\n\n"
+        << QStringList{"1 paraula per revisar", "1 paraula per revisar"};
+}
+
+void AccessibilityTest::told()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, said);
+    f.open({"T", "el gat", "dos", "", "", "", "", "", "", "", ""});
+    // Each line break is an Enter in the box.
+    const QStringList parts = typed.split('\n');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(box(*w(), 1), Qt::Key_Return);
+        QTest::keyClicks(box(*w(), 1), parts[i]);
+    }
+    QCOMPARE(notifications(), said);
+    verifyAnnouncer(said.last());
+}
+
+void AccessibilityTest::teacherHearsTheStatusLine()
+{
+    f.open({"T", "u", "dos", "tres", "", "", "", "", "", "", ""});
+    teacherMode();
+    QTest::mouseClick(listen(*w(), 3), Qt::LeftButton);
+    const QString status = w()->recordingStatus->text();
+    QVERIFY2(status.startsWith(QString::fromUtf8("Frase 3 · ")), qPrintable(status));
+    QTRY_COMPARE(notifications(), QStringList{status});
+    QCOMPARE(QAccessible::queryAccessibleInterface(w()->recordingStatus)->text(QAccessible::Name),
+             status);
+    // The same state again tells nothing new.
+    const QStringList before = notifications();
+    QTest::mouseClick(listen(*w(), 3), Qt::LeftButton);
+    QTest::qWait(20);
+    QCOMPARE(notifications(), before);
+}
+
+void AccessibilityTest::theEndIsReadFromTheKeyboard()
+{
+    f.open({"T", "u", "dos", "", "", "", "", "", "", "", ""});
+    QTest::keyClicks(box(*w(), 1), "u");
+    QTest::keyClicks(box(*w(), 2), "dos");
+    QCOMPARE(notifications(),
+             QStringList({"Frase 1: correcta. Ara, la frase 2", "Frase 2: correcta"}));
+    tick();
+    QCOMPARE(notifications().last(), "La teva nota es: 10. " + w()->Label5->text().trimmed());
+    // The keys are on the feedback sentence, read with the grade.
+    QCOMPARE(QApplication::focusWidget(), w()->Label5);
+    QAccessibleInterface *feedback = QAccessible::queryAccessibleInterface(w()->Label5);
+    QCOMPARE(feedback->text(QAccessible::Name), w()->Label5->text());
+    QCOMPARE(feedback->text(QAccessible::Description), QString("La teva nota es: 10"));
+    // Tab reads the report by its text, then "Text" shows the whole text where the keys go.
+    QTest::keyClick(w()->Label5, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w()->informe);
+    QAccessibleInterface *report = QAccessible::queryAccessibleInterface(w()->informe);
+    QVERIFY2(report->text(QAccessible::Name).contains("Escoltes"),
+             qPrintable(report->text(QAccessible::Name)));
+    QVERIFY(!report->text(QAccessible::Name).contains("<"));
+    QVERIFY(report->text(QAccessible::Description).contains("Frase 2"));
+    QTest::keyClick(w()->informe, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w()->Command6);
+    QTest::keyClick(w()->Command6, Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), w()->Label6);
+    QVERIFY(QAccessible::queryAccessibleInterface(w()->Label6)
+                ->text(QAccessible::Name)
+                .contains("dos"));
+    // Later ticks leave the keys where the pupil put them.
+    QTest::keyClick(w()->Label6, Qt::Key_Backtab);
+    tick();
+    QCOMPARE(QApplication::focusWidget(), w()->Command6);
+    QCOMPARE(notifications(),
+             QStringList({"Frase 1: correcta. Ara, la frase 2", "Frase 2: correcta",
+                          "La teva nota es: 10. " + w()->Label5->text().trimmed()}));
+}
+
+void AccessibilityTest::focusRingIsLightOnTheDarkStrips_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("light");
+    QTest::newRow("answer box") << "Text1" << false;
+    QTest::newRow("title, upper strip") << "titol" << true;
+    QTest::newRow("code, lower strip") << "codi" << true;
+    QTest::newRow("red arrow, lower strip") << "Command1" << true;
+}
+
+void AccessibilityTest::focusRingIsLightOnTheDarkStrips()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, light);
+    auto *target = w()->findChild<QWidget *>(control);
+    w()->activateWindow();
+    target->setFocus(Qt::TabFocusReason);
+    auto *ring = w()->findChild<pruvel::FocusRing *>();
+    QCOMPARE(ring->target(), target);
+    QCOMPARE(ring->isLight(), light);
+}
+
+QTEST_MAIN(AccessibilityTest)
+#include "tst_accessibility.moc"
