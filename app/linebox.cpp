@@ -2,6 +2,7 @@
 #include "linebox.h"
 
 #include "exercisefile.h"
+#include "lineboxaccessible.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -13,6 +14,11 @@
 
 namespace pruvel
 {
+
+LineBox::LineBox(QWidget *parent) : QLineEdit(parent)
+{
+    installLineBoxAccessibility();
+}
 
 void LineBox::pasteFirstLine()
 {

@@ -14,7 +14,7 @@ class LineBox : public QLineEdit
 {
     Q_OBJECT
   public:
-    using QLineEdit::QLineEdit;
+    explicit LineBox(QWidget *parent = nullptr);
 
     // The box's right-button menu, whose paste keeps the first line too.
     QMenu *createLineContextMenu();

@@ -6,6 +6,7 @@
 
 #include "announcer.h"
 #include "focusring.h"
+#include "spelling.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -25,6 +26,17 @@ void walk(QAccessibleInterface *iface, const std::function<void(QAccessibleInter
     visit(iface);
     for (int i = 0; i < iface->childCount(); ++i)
         walk(iface->child(i), visit);
+}
+
+// Types `typed` into `box`, each line break an Enter.
+void typeLines(QWidget *box, const QString &typed)
+{
+    const QStringList parts = typed.split('\n');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(box, parts[i]);
+    }
 }
 
 } // namespace
@@ -68,6 +80,10 @@ class AccessibilityTest : public QObject
     void boxesTellTheirKeysOnce();
     void told_data();
     void told();
+    void markedWordsAreReadAsMisspelt_data();
+    void markedWordsAreReadAsMisspelt();
+    void boxTextIsWalkedByCharacter_data();
+    void boxTextIsWalkedByCharacter();
     void teacherHearsTheStatusLine();
     void theEndIsReadFromTheKeyboard();
     void focusRingIsLightOnTheDarkStrips_data();
@@ -200,15 +216,106 @@ void AccessibilityTest::told()
     QFETCH(QString, typed);
     QFETCH(QStringList, said);
     f.open({"T", "el gat", "dos", "", "", "", "", "", "", "", ""});
-    // Each line break is an Enter in the box.
-    const QStringList parts = typed.split('\n');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            QTest::keyClick(box(*w(), 1), Qt::Key_Return);
-        QTest::keyClicks(box(*w(), 1), parts[i]);
-    }
+    typeLines(box(*w(), 1), typed);
     QCOMPARE(notifications(), said);
     verifyAnnouncer(said.last());
+}
+
+void AccessibilityTest::markedWordsAreReadAsMisspelt_data()
+{
+    QTest::addColumn<bool>("teacher");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+
+    const QString misspelt = "invalid:spelling;";
+    // The pupil's sentence 1 is "el gat"; each line break is an Enter, a word check.
+    QTest::newRow("inside a marked word") << false << 1 << "el gos\n" << 4 << misspelt << 3 << 6;
+    QTest::newRow("a marked word's first letter") << false << 1 << "el gos\n"
+                                                  << 3 << misspelt << 3 << 6;
+    QTest::newRow("before the marked word") << false << 1 << "el gos\n" << 1 << "" << 0 << 3;
+    QTest::newRow("between two marked words") << false << 1 << "al gos\n" << 2 << "" << 2 << 3;
+    QTest::newRow("the end of the text") << false << 1 << "al gos\n" << 6 << "" << 6 << 6;
+    QTest::newRow("past the text") << false << 1 << "al gos\n" << 7 << "" << -1 << -1;
+    QTest::newRow("not checked yet") << false << 1 << "el gos" << 4 << "" << 0 << 6;
+    QTest::newRow("typed since the check") << false << 1 << "el gos\ns" << 4 << "" << 0 << 7;
+    // The teacher's box 3 marks what the dictionary does not know, as it is typed.
+    QTest::newRow("teacher's unknown word") << true << 3 << "gat xqzt" << 5 << misspelt << 4 << 8;
+    QTest::newRow("teacher's known word") << true << 3 << "gat xqzt" << 1 << "" << 0 << 4;
+}
+
+void AccessibilityTest::markedWordsAreReadAsMisspelt()
+{
+    QFETCH(bool, teacher);
+    QFETCH(int, n);
+    QFETCH(QString, typed);
+    QFETCH(int, offset);
+    QFETCH(QString, attributes);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    f.open({"T", "el gat", "dos", "", "", "", "", "", "", "", ""});
+    if (teacher) {
+        if (!pruvel::SpellChecker().isAvailable())
+            QSKIP("No Catalan dictionary");
+        teacherMode();
+    }
+    typeLines(box(*w(), n), typed);
+    QAccessibleTextInterface *text =
+        QAccessible::queryAccessibleInterface(box(*w(), n))->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), box(*w(), n)->text());
+    int from = -9;
+    int to = -9;
+    QCOMPARE(text->attributes(offset, &from, &to), attributes);
+    QCOMPARE(from, start);
+    QCOMPARE(to, end);
+}
+
+void AccessibilityTest::boxTextIsWalkedByCharacter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("word"); // the word at offset 4
+    QTest::newRow("short, cursor at the end") << "el gos" << 6 << "gos";
+    QTest::newRow("short, cursor inside") << "el gos" << 2 << "gos";
+    QTest::newRow("longer than the box, scrolled")
+        << QString("la gata gris ").repeated(12) << 150 << "gata";
+}
+
+// A screen reader finds each character where it is drawn, and moves the cursor and the
+// selection of the box itself.
+void AccessibilityTest::boxTextIsWalkedByCharacter()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, cursor);
+    QFETCH(QString, word);
+    f.open({"T", "el gat", "dos", "", "", "", "", "", "", "", ""});
+    QLineEdit *b = box(*w(), 1);
+    QTest::keyClicks(b, typed);
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(b)->textInterface();
+    text->setCursorPosition(cursor);
+    QCOMPARE(b->cursorPosition(), cursor);
+    QCOMPARE(text->cursorPosition(), cursor);
+    const QRect shown(b->mapToGlobal(QPoint(0, 0)), b->size());
+    // The box shows the character before its cursor, scrolled or not, once it has scrolled
+    // there: when it is next drawn, as a screen reader's question comes after that.
+    QTRY_VERIFY(shown.contains(text->characterRect(cursor - 1).center()));
+    for (int i = 0; i < text->characterCount(); ++i) {
+        const QRect r = text->characterRect(i);
+        if (shown.contains(r.center()))
+            QCOMPARE(text->offsetAtPoint(r.center()), i);
+    }
+    QVERIFY(text->characterRect(text->characterCount()).isNull());
+    text->setSelection(0, 3, 5);
+    QCOMPARE(b->selectedText(), typed.mid(3, 2));
+    int from = -1;
+    int to = -1;
+    text->selection(0, &from, &to);
+    QCOMPARE(qMakePair(from, to), qMakePair(3, 5));
+    QCOMPARE(text->textAtOffset(4, QAccessible::WordBoundary, &from, &to), word);
 }
 
 void AccessibilityTest::teacherHearsTheStatusLine()

@@ -267,6 +267,18 @@ def main():
     speech.next_step()
     keys("Return")
     speech.wait(r"^notification \d+ paraul(a|es) per revisar", "a word check")
+    speech.settle()
+
+    step("the marked word, found word by word")
+    # Ctrl+Left moves the caret without changing the text, so the marks stay; Orca says a word
+    # it reaches is misspelled when the box gives it the spelling attribute. From the end,
+    # the first step may land on the full stop.
+    for attempt in range(2):
+        speech.next_step()
+        keys("ctrl+Left")
+        if speech.wait(r"^misspelled$", "the marked word, said to be misspelled",
+                       timeout=WAIT if attempt else 5, required=bool(attempt)):
+            break
 
     step("a lock")
     keys("ctrl+a")
