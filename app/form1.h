@@ -229,8 +229,8 @@ class Form1 : public QWidget
     // red arrow's dialog stands for (a bad package is refused and the one before stays), and
     // saving to a path of either kind. Both show the package's name in the title bar.
     QString exerciseToOpen(const QString &before, bool chosen);
-    QString saveExerciseTo(const QString &path, const ExerciseLines &lines, QString *reason,
-                           bool *trashed, EarlierVersion earlier);
+    Result<PackageWorkspace::Saved> saveExerciseTo(const QString &path, const ExerciseLines &lines,
+                                                   EarlierVersion earlier);
     void showPackageName();
 
     // The class's results: the grade strip's note and the teacher's two buttons.

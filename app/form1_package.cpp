@@ -22,27 +22,25 @@ QString Form1::exerciseToOpen(const QString &before, bool chosen)
         chosen = false;
     }
     const QString path = CMDialog1.fileName();
-    const PackageWorkspace::Result opened = m_packages.open(path, chosen);
+    const Result<QString> opened = m_packages.open(path, chosen);
     if (!opened.ok()) {
         // Refused as a whole: the exercise open before is read again, as after a cancel, and
         // the dialog offers it again.
         CMDialog1.setFileName(before);
-        showMessage(packageNotOpenedMessage(path, opened.reason));
+        showMessage(packageNotOpenedMessage(path, opened.reason()));
         showPackageName();
         return state().fitxer;
     }
     showPackageName();
-    return opened.exercise;
+    return opened.value();
 }
 
-QString Form1::saveExerciseTo(const QString &path, const ExerciseLines &lines, QString *reason,
-                              bool *trashed, EarlierVersion earlier)
+Result<PackageWorkspace::Saved>
+Form1::saveExerciseTo(const QString &path, const ExerciseLines &lines, EarlierVersion earlier)
 {
-    const PackageWorkspace::Result saved = m_packages.save(path, lines, state().fitxer, earlier);
-    *reason = saved.reason;
-    *trashed = saved.trashed;
+    Result<PackageWorkspace::Saved> saved = m_packages.save(path, lines, state().fitxer, earlier);
     showPackageName();
-    return saved.ok() ? saved.exercise : QString();
+    return saved;
 }
 
 void Form1::showPackageName()

@@ -61,10 +61,10 @@ void Form1::recull_Click()
                                    "en una carpeta al seu costat."));
         return;
     }
-    const ResultsWrite made = makeResultsFolder(state().fitxer);
-    if (!made.ok) {
+    const Result<QString> made = makeResultsFolder(state().fitxer);
+    if (!made.ok()) {
         showMessage(QStringLiteral("No s'ha pogut crear la carpeta dels resultats: ") +
-                    made.reason);
+                    made.reason());
         return;
     }
     resultsNote->setText(QStringLiteral("Es recullen els resultats"));

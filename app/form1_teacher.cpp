@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace pruvel
 {
 
@@ -90,9 +92,8 @@ void Form1::guarda()
         facts.emptiesSentences = !question.isEmpty();
         // The earlier file goes to the trash once the new one is written.
         facts.replacesWithoutTrash = mayBeReplaced(path) && !trashAvailable(path);
-        QString reason;
-        bool trashed = false;
-        QString savedAs;
+        // Set by the write step.
+        std::optional<Result<PackageWorkspace::Saved>> saved;
         for (SaveChain chain(facts); chain.next() != SaveStep::Done;) {
             switch (chain.next()) {
             case SaveStep::SettleTake:
@@ -106,28 +107,29 @@ void Form1::guarda()
                 chain.done(deleteForGood());
                 break;
             case SaveStep::Write:
-                savedAs = saveExerciseTo(path, lines, &reason, &trashed,
-                                         chain.replacesForGood() ? EarlierVersion::Replace
-                                                                 : EarlierVersion::MoveToTrash);
+                saved = saveExerciseTo(path, lines,
+                                       chain.replacesForGood() ? EarlierVersion::Replace
+                                                               : EarlierVersion::MoveToTrash);
                 // The trash looked fit but refused the earlier file when it came to it: the
                 // save replaced nothing, and asks as where no trash is to be had.
-                if (savedAs.isEmpty() && reason == trashRefusedReason())
+                if (!saved->ok() && saved->reason() == trashRefusedReason())
                     chain.trashRefused();
                 else
-                    chain.done(!savedAs.isEmpty());
+                    chain.done(saved->ok());
                 break;
             case SaveStep::DropSelectedSentence:
                 dropSelectedSentence();
                 chain.done();
                 break;
             case SaveStep::Adopt:
-                m_practice.saved(savedAs);
+                m_practice.saved(saved->value().exercise);
                 m_studio->markRecordings();
-                tellSaved(lines, trashed);
+                tellSaved(lines, saved->value().trashed);
                 chain.done();
                 break;
             case SaveStep::TellFailure:
-                showMessage(saveFailedMessage(path, reason));
+                if (saved)
+                    showMessage(saveFailedMessage(path, saved->reason()));
                 chain.done();
                 break;
             case SaveStep::RestoreName:
@@ -197,9 +199,13 @@ bool Form1::keepTake()
     // scratch, and the package on disk keeps it until the package is saved.
     const bool take = device->hasUnsavedTake();
     const bool scratch = isInPackageCopy(target);
-    const QString trashed = take && !scratch ? moveToTrash(target) : QString();
-    if (take && !scratch && trashed.isEmpty() && mayBeReplaced(target) && !deleteForGood())
-        return false;
+    QString trashed;
+    if (take && !scratch) {
+        const Result<QString> moved = moveToTrash(target);
+        if (!moved.ok() && mayBeReplaced(target) && !deleteForGood())
+            return false;
+        trashed = moved.value();
+    }
     const auto failed = [&](const QString &reason) {
         if (!trashed.isEmpty())
             takeBackFromTrash(trashed, target);

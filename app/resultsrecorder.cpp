@@ -80,15 +80,15 @@ void ResultsRecorder::ended(AttemptEnd how, const Practice &practice, bool teach
     const QByteArray bytes =
         statement(*attempt, QUuid::createUuid().toString(QUuid::WithoutBraces)).toJson();
     const QString random = QString::number(QRandomGenerator::system()->generate(), 16);
-    const ResultsWrite written =
+    const Result<QString> written =
         writeRecord(resultsFolder(m_path), recordFileName(m_path, *attempt, random), bytes);
-    if (written.ok) {
-        m_lastRecord = written.path;
+    if (written.ok()) {
+        m_lastRecord = written.value();
         m_failed = false;
         say(QStringLiteral("Resultat desat"));
     } else {
         m_failed = true;
-        say(QStringLiteral("No s'ha pogut desar el resultat"), written.reason);
+        say(QStringLiteral("No s'ha pogut desar el resultat"), written.reason());
     }
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resultsview.h"
 
-#include "fileerror.h"
 #include "printing.h"
 #include "statement.h"
+#include "wholefile.h"
 
 #include <QAbstractTableModel>
 #include <QDir>
@@ -15,7 +15,6 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTableView>
@@ -23,8 +22,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <cerrno>
 
 namespace pruvel
 {
@@ -391,13 +388,9 @@ void ResultsView::exportCsv()
     QVector<ResultRow> rows;
     for (int r = 0; r < m_sorted->rowCount(); ++r)
         rows << m_model->row(m_sorted->mapToSource(m_sorted->index(r, 0)).row());
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(resultsCsv(rows, m_model->sentences())) < 0 || !file.commit()) {
-        showMessage(QStringLiteral("No s'han pogut exportar els resultats: ") +
-                    fileErrorReason(errno));
-    }
+    const Outcome saved = saveWholeFile(path, resultsCsv(rows, m_model->sentences()));
+    if (!saved.ok())
+        showMessage(QStringLiteral("No s'han pogut exportar els resultats: ") + saved.reason());
 }
 
 void ResultsView::print()

@@ -330,7 +330,7 @@ void Studio::setSyntheticTake(const QString &takePath)
 RecordingFacts::Event Studio::discardRecording(const QString &path,
                                                const std::function<bool()> &deleteForGood)
 {
-    if (!moveToTrash(path).isEmpty())
+    if (moveToTrash(path).ok())
         return RecordingFacts::Event::Trashed;
     // No trash takes it (another disk, no permission): deleted for good only if the teacher
     // says so.

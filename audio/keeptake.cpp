@@ -76,15 +76,19 @@ KeptTake keepLevelled(const QString &take, const TakeLevels &levels, const QStri
             block.assign(frames, frames + count);
             for (float &s : block)
                 s = std::clamp(s * gain, -1.0f, 1.0f);
-            return out->write(block.data(), count, 1, &error);
+            const Outcome put = out->write(block.data(), count, 1);
+            error = put.reason();
+            return put.ok();
         });
     // A take cut short on the way (its file shrank) is not kept either.
     if (!written || out->frames() != plan.end - plan.start) {
         result.reason = written ? notASoundReason() : error;
         return result;
     }
-    if (!out->keepAs(target, result.reason))
+    if (const Outcome kept = out->keepAs(target); !kept.ok()) {
+        result.reason = kept.reason();
         return result;
+    }
     result.kept = true;
     result.plan = plan;
     result.frames = plan.end - plan.start;

@@ -404,7 +404,7 @@ void TakeWriter::forget()
     dropNote(m_note, m_noteFd);
 }
 
-bool TakeWriter::write(const float *frames, qint64 count, int channels, QString *reason)
+Outcome TakeWriter::write(const float *frames, qint64 count, int channels)
 {
     m_mono.resize(size_t(count));
     for (qint64 f = 0; f < count; ++f) {
@@ -413,18 +413,13 @@ bool TakeWriter::write(const float *frames, qint64 count, int channels, QString 
             sum += frames[f * channels + c];
         m_mono[size_t(f)] = clean(sum / float(std::max(1, channels)));
     }
-    if (!m_failure.isEmpty()) {
-        if (reason)
-            *reason = m_failure;
-        return false;
-    }
+    if (!m_failure.ok())
+        return m_failure;
     m_writeErrno = 0;
     if (put(m_mono.data(), count) || (moveToCache() && put(m_mono.data(), count)))
-        return true;
-    m_failure = fileErrorReason(m_writeErrno != 0 ? m_writeErrno : EIO);
-    if (reason)
-        *reason = m_failure;
-    return false;
+        return {};
+    m_failure = Outcome::fromErrno(m_writeErrno);
+    return m_failure;
 }
 
 bool TakeWriter::put(const float *mono, qint64 count)
@@ -504,7 +499,7 @@ bool TakeWriter::moveToCache()
     return false;
 }
 
-bool TakeWriter::finish(QString *reason)
+Outcome TakeWriter::finish()
 {
     int error = EIO;
     bool done = m_fd >= 0;
@@ -519,9 +514,9 @@ bool TakeWriter::finish(QString *reason)
             done = false;
         }
     }
-    if (!done && reason)
-        *reason = fileErrorReason(error);
-    return done;
+    if (!done)
+        return Outcome::fromErrno(error);
+    return {};
 }
 
 namespace
@@ -551,20 +546,18 @@ int copyInto(int from, int to)
 
 } // namespace
 
-bool TakeWriter::keepAs(const QString &target, QString &reason)
+Outcome TakeWriter::keepAs(const QString &target)
 {
-    if (!m_failure.isEmpty()) {
-        reason = m_failure;
-        return false;
-    }
-    if (!finish(&reason))
-        return false;
+    if (!m_failure.ok())
+        return m_failure;
+    if (const Outcome finished = finish(); !finished.ok())
+        return finished;
     const QByteArray to = encoded(target);
     const QString folder = QFileInfo(target).absolutePath();
     if (::rename(encoded(m_path).constData(), to.constData()) == 0) {
         m_path.clear();
         forget();
-        return true;
+        return {};
     }
     int error = errno;
     struct stat st {
@@ -580,7 +573,7 @@ bool TakeWriter::keepAs(const QString &target, QString &reason)
             error = copyInto(m_fd, fd);
             ::close(fd);
             if (error == 0 && ::rename(beside.constData(), to.constData()) == 0)
-                return true;
+                return {};
             if (error == 0)
                 error = errno;
             ::unlink(beside.constData());
@@ -598,11 +591,10 @@ bool TakeWriter::keepAs(const QString &target, QString &reason)
             error = copyInto(m_fd, fd);
             ::close(fd);
             if (error == 0)
-                return true;
+                return {};
         }
     }
-    reason = fileErrorReason(isFolder ? EISDIR : error);
-    return false;
+    return Outcome::fromErrno(isFolder ? EISDIR : error);
 }
 
 void TakeWriter::removeLeftovers()
@@ -671,18 +663,21 @@ bool copyBlocks(SoundSource &from, qint64 limit,
     return true;
 }
 
-bool saveSound(const QString &path, const Sound &sound, QString &error)
+Outcome saveSound(const QString &path, const Sound &sound)
 {
+    QString error;
     std::unique_ptr<TakeWriter> take = TakeWriter::create(path, sound.rate, error);
     if (!take)
-        return false;
+        return Outcome::failure(error);
     const qint64 frames = sound.frames();
     for (qint64 first = 0; first < frames; first += kBlock) {
         const qint64 n = std::min(kBlock, frames - first);
-        if (!take->write(sound.samples.data() + first * sound.channels, n, sound.channels, &error))
-            return false;
+        const Outcome written =
+            take->write(sound.samples.data() + first * sound.channels, n, sound.channels);
+        if (!written.ok())
+            return written;
     }
-    return take->keepAs(path, error);
+    return take->keepAs(path);
 }
 
 } // namespace pruvel

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "outcome.h"
 #include "sound.h"
 #include "takelevel.h"
 
@@ -105,24 +106,23 @@ class TakeWriter
     bool intact() const;
 
     // Frames of `channels` interleaved floats, mixed down to mono. A disk that fills up moves
-    // the take to the cache folder and goes on there; false only when that fails too, with
-    // *reason (when given) saying why in Catalan, from the failing write's own error.
+    // the take to the cache folder and goes on there; fails only when that fails too, with
+    // the failing write's own reason.
     // A failed write ends the take's writing: later ones fail too, for a take with a gap in it
     // must never be kept.
-    bool write(const float *frames, qint64 count, int channels, QString *reason = nullptr);
-    // Why a write failed, in Catalan; empty while every block was written.
-    QString writeFailure() const { return m_failure; }
-    // Writes the final header and flushes; writing ends. On failure *reason (when given) says
-    // why, from the failing call's own error.
-    bool finish(QString *reason = nullptr);
+    Outcome write(const float *frames, qint64 count, int channels);
+    // The first write that failed; done while every block was written.
+    const Outcome &writeFailure() const { return m_failure; }
+    // Writes the final header and flushes; writing ends. The reason is the failing call's own.
+    Outcome finish();
     // The level of every 10 ms written so far, for trimming the take without reading it again.
     const TakeLevels &levels() const { return m_levels; }
     // A file written in one go (not a recording) needs no flush every second: finish() flushes.
     void setFlushedAtFinish() { m_flushEachSecond = false; }
     // Replaces target with the finished take: a rename where possible, else a copy through a
     // temporary file beside it, else (the folder cannot be written but the file can) a write
-    // in place. On failure the take is still held and reason says why, in Catalan.
-    bool keepAs(const QString &target, QString &reason);
+    // in place. On failure the take is still held.
+    Outcome keepAs(const QString &target);
 
     // Removes what earlier runs that ended without keeping or discarding their takes (a crash,
     // a power cut) left behind. Each running take holds a lock on its note, so takes of
@@ -147,7 +147,7 @@ class TakeWriter
     qint64 m_sinceSync = 0;
     // errno of the write that failed, kept for the reason.
     int m_writeErrno = 0;
-    QString m_failure;
+    Outcome m_failure;
     bool m_flushEachSecond = true;
     TakeLevels m_levels;
     std::vector<float> m_mono;
@@ -158,6 +158,6 @@ LoadResult loadSound(const QString &path, Sound &sound, QString &error);
 
 // Writes the sound as a 16-bit PCM mono WAV (other channel counts are mixed down) at its
 // rate. The file appears complete or not at all.
-bool saveSound(const QString &path, const Sound &sound, QString &error);
+Outcome saveSound(const QString &path, const Sound &sound);
 
 } // namespace pruvel

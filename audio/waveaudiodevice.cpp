@@ -447,7 +447,7 @@ bool WaveAudioDevice::drainInput()
             break;
         if (m_observer)
             m_observer(m_block.data(), got, m_channels);
-        if (!m_take->write(m_block.data(), got, m_channels)) {
+        if (!m_take->write(m_block.data(), got, m_channels).ok()) {
             written = false;
             break;
         }
@@ -462,7 +462,8 @@ void WaveAudioDevice::finishRecording()
 {
     drainInput();
     m_in->stop();
-    m_take->finish();
+    // A take that cannot be finished keeps its failure for the keep to tell.
+    static_cast<void>(m_take->finish());
     if (m_take->frames() == 0) {
         // Nothing came (the server went away before the first block): nothing to keep.
         m_take.reset();
@@ -503,7 +504,10 @@ bool WaveAudioDevice::save()
         m_reader->seek(0);
         const bool copied = copyBlocks(*m_reader, std::numeric_limits<qint64>::max(),
                                        [this, &error](const float *frames, qint64 count) {
-                                           return m_take->write(frames, count, m_channels, &error);
+                                           const Outcome written =
+                                               m_take->write(frames, count, m_channels);
+                                           error = written.reason();
+                                           return written.ok();
                                        });
         if (!copied) {
             // A cut copy is never kept: the take goes, and with it its file.
@@ -511,9 +515,8 @@ bool WaveAudioDevice::save()
             return fail(error);
         }
     }
-    QString reason;
-    if (!m_take->keepAs(m_fileName, reason))
-        return fail(reason);
+    if (const Outcome kept = m_take->keepAs(m_fileName); !kept.ok())
+        return fail(kept.reason());
     m_take.reset();
     m_openedPath = m_fileName;
     // Nothing unkept is held any more (the control's eject comes back).
@@ -530,8 +533,8 @@ bool WaveAudioDevice::saveLevelled()
     if (!m_take || !m_take->intact() || m_take->frames() == 0)
         return save();
     // A take with a gap where the disk refused a block is never kept.
-    if (!m_take->writeFailure().isEmpty())
-        return fail(m_take->writeFailure());
+    if (!m_take->writeFailure().ok())
+        return fail(m_take->writeFailure().reason());
     auto job = std::make_shared<SaveJob>();
     job->take = m_take;
     job->takePath = m_take->path();
@@ -546,7 +549,9 @@ bool WaveAudioDevice::saveLevelled()
         // Behind the window's thread for the processor (on Linux the nice value is the calling
         // thread's own): on a busy machine it is the window that must not wait.
         ::setpriority(PRIO_PROCESS, 0, kWorkerNice);
-        if (work->take->finish(&work->result.reason))
+        const Outcome finished = work->take->finish();
+        work->result.reason = finished.reason();
+        if (finished.ok())
             work->result = keepLevelled(work->takePath, work->levels, work->target, work->inCache);
     }));
     // Weakly: the job owns the thread, and the device owns the job.
@@ -640,9 +645,13 @@ bool WaveAudioDevice::takeSound(const QString &path)
     const int channels = source->channels();
     const bool copied = copyBlocks(*source, qint64(kMaxSoundSeconds) * source->rate(),
                                    [&take, &error, channels](const float *frames, qint64 count) {
-                                       return take->write(frames, count, channels, &error);
+                                       const Outcome written = take->write(frames, count, channels);
+                                       error = written.reason();
+                                       return written.ok();
                                    });
-    if (!copied || !take->finish() || take->frames() == 0)
+    if (const Outcome finished = copied ? take->finish() : Outcome(); !finished.ok())
+        error = finished.reason();
+    if (!copied || !error.isEmpty() || take->frames() == 0)
         return fail(error.isEmpty() ? notASoundReason() : error);
     // The new take replaces whatever was held, an earlier unkept take too.
     if (m_state == State::Playing)

@@ -66,20 +66,29 @@ class Soak
         lines[1] = QStringLiteral("El gat dorm.");
         lines[2] = QStringLiteral("La vaca menja herba.");
         lines[3] = QString::fromUtf8("L'ocell canta al matí.");
-        pruvel::writeExercise(m_exercises[0], lines);
+        const auto write = [](const QString &exercise, const pruvel::ExerciseLines &texts) {
+            const pruvel::Result<pruvel::Written> written = pruvel::writeExercise(exercise, texts);
+            if (!written.ok())
+                qFatal("%s: %s", qPrintable(exercise), qPrintable(written.reason()));
+        };
+        write(m_exercises[0], lines);
         lines[0] = QStringLiteral("Frases");
-        pruvel::writeExercise(m_exercises[1], lines);
+        write(m_exercises[1], lines);
         pruvel::ExerciseLines shortOne{QStringLiteral("Curt"), QStringLiteral("Sol.")};
-        pruvel::writeExercise(m_exercises[2], shortOne);
+        write(m_exercises[2], shortOne);
         // A second of tone for some sentences, so that listening plays real files.
         pruvel::Sound tone;
         tone.rate = 22050;
         for (int i = 0; i < tone.rate; ++i)
             tone.samples.push_back(0.3f * float(std::sin(2 * M_PI * 440 * i / tone.rate)));
-        QString error;
-        for (const QString &exercise : m_exercises)
-            for (int n = 1; n <= 3; n += 2)
-                pruvel::saveSound(pruvel::sentenceSoundPath(exercise, n), tone, error);
+        for (const QString &exercise : m_exercises) {
+            for (int n = 1; n <= 3; n += 2) {
+                const pruvel::Outcome saved =
+                    pruvel::saveSound(pruvel::sentenceSoundPath(exercise, n), tone);
+                if (!saved.ok())
+                    qFatal("%s", qPrintable(saved.reason()));
+            }
+        }
 
         w.CMDialog1.setChooser([this](const pruvel::FileDialog::Request &) {
             return std::optional<QString>(m_exercises[size_t(pick(3))]);

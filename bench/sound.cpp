@@ -310,7 +310,7 @@ int listen(int rounds, const QString &longFile, const QString &shortFile)
     pruvel::ExerciseLines lines{QStringLiteral("Sons")};
     lines[1] = QStringLiteral("Llarga.");
     lines[2] = QStringLiteral("Curta.");
-    if (!pruvel::writeExercise(exercise, lines) ||
+    if (!pruvel::writeExercise(exercise, lines).ok() ||
         !QFile::link(longFile, dir.filePath(QStringLiteral("sons1.wav"))) ||
         !QFile::link(shortFile, dir.filePath(QStringLiteral("sons2.wav"))))
         return 1;
@@ -382,7 +382,7 @@ int keep(const QString &take)
     const QString exercise = dir.filePath(QStringLiteral("presa.pvl"));
     pruvel::ExerciseLines lines{QStringLiteral("Presa")};
     lines[1] = QStringLiteral("Llarga.");
-    if (!pruvel::writeExercise(exercise, lines))
+    if (!pruvel::writeExercise(exercise, lines).ok())
         return 1;
     pruvel::Form1 w(nullptr, std::make_unique<FileIn>(take));
     w.CMDialog1.setChooser([&](const pruvel::FileDialog::Request &) { return exercise; });

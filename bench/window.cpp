@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
             pruvel::ExerciseLines lines{QStringLiteral("Els animals")};
             for (int n = 1; n <= pruvel::kSentences; ++n)
                 lines[size_t(n)] = QStringLiteral("La frase número %1 del pruvel.").arg(n);
-            if (!pruvel::writeExercise(exercise, lines))
+            if (!pruvel::writeExercise(exercise, lines).ok())
                 qFatal("cannot write %s", qPrintable(exercise));
             auto *w = static_cast<pruvel::Form1 *>(window);
             w->CMDialog1.setChooser([=](const pruvel::FileDialog::Request &) { return exercise; });

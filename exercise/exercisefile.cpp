@@ -132,47 +132,32 @@ QString firstLine(const QString &text)
 namespace
 {
 
-// Not an errno: the trash refused the earlier file (trashRefusedReason()).
-constexpr int kTrashRefused = -1;
-
-// The errno of the call that failed; a failure Qt found by itself leaves none.
-int failureErrno()
-{
-    return errno != 0 ? errno : EIO;
-}
-
 // Writes the bytes through an open save file and puts it in place. write() only fills a
 // buffer, and commit() in Qt 6.4 ignores a failure of the final flush (disk full, file too
 // large) and would put a cut file in place of the old one: flushing first catches it, and
-// without commit() the new file is discarded. On failure *err is the failing call's errno.
+// without commit() the new file is discarded.
 // With MoveToTrash the earlier version leaves only once the new one is safely written, so a
 // failed save finds it where it was.
-bool finish(QSaveFile &file, const QByteArray &bytes, EarlierVersion earlier, int *err,
-            bool *trashed)
+Result<Written> finish(QSaveFile &file, const QByteArray &bytes, EarlierVersion earlier)
 {
     errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        *err = failureErrno();
-        return false;
-    }
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return Outcome::fromErrno(errno);
     const QString inTrash =
-        earlier == EarlierVersion::MoveToTrash ? moveToTrash(file.fileName()) : QString();
+        earlier == EarlierVersion::MoveToTrash ? moveToTrash(file.fileName()).value() : QString();
     // The trash was to keep the earlier file: where it refuses it, that file stays.
     if (earlier == EarlierVersion::MoveToTrash && inTrash.isEmpty() &&
         QFileInfo(file.fileName()).isFile()) {
         file.cancelWriting();
-        *err = kTrashRefused;
-        return false;
+        return Outcome::failure(trashRefusedReason());
     }
     errno = 0;
-    if (file.commit()) {
-        *trashed = !inTrash.isEmpty();
-        return true;
-    }
-    *err = failureErrno();
+    if (file.commit())
+        return Written{!inTrash.isEmpty()};
+    const Outcome failed = Outcome::fromErrno(errno);
     if (!inTrash.isEmpty())
         takeBackFromTrash(inTrash, file.fileName());
-    return false;
+    return failed;
 }
 
 // Puts earlier bytes back after a failed write in place; a best effort, since the disk that
@@ -184,91 +169,73 @@ void restore(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
-bool writeInPlace(const QString &path, const QByteArray &bytes, int *err)
+Outcome writeInPlace(const QString &path, const QByteArray &bytes)
 {
     QByteArray earlier;
     {
         QFile old(path);
         errno = 0;
-        if (!old.open(QIODevice::ReadOnly)) {
-            *err = failureErrno();
-            return false;
-        }
+        if (!old.open(QIODevice::ReadOnly))
+            return Outcome::fromErrno(errno);
         // Too big to keep for putting back: no exercise file is, so this is not one.
-        if (old.size() > kMaxScanBytes) {
-            *err = EFBIG;
-            return false;
-        }
+        if (old.size() > kMaxScanBytes)
+            return Outcome::fromErrno(EFBIG);
         earlier = old.readAll();
     }
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        *err = failureErrno();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return Outcome::fromErrno(errno);
     errno = 0;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    if (!written)
-        *err = failureErrno();
+    Outcome written;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        written = Outcome::fromErrno(errno);
     // Committed even after a failure: a save file dropped uncommitted deletes its file, which
     // here is the teacher's own.
+    errno = 0;
     const bool committed = file.commit();
-    if (written && committed)
-        return true;
-    if (written)
-        *err = failureErrno();
+    if (written.ok() && committed)
+        return written;
+    if (written.ok())
+        written = Outcome::fromErrno(errno);
     restore(path, earlier);
-    return false;
+    return written;
 }
 
-bool saveBytes(const QString &path, const QByteArray &bytes, EarlierVersion earlier, int *err,
-               bool *trashed)
+Result<Written> saveBytes(const QString &path, const QByteArray &bytes, EarlierVersion earlier)
 {
-    if (QFileInfo(path).isDir()) {
-        *err = EISDIR;
-        return false;
-    }
+    if (QFileInfo(path).isDir())
+        return Outcome::fromErrno(EISDIR);
     QSaveFile file(path);
     errno = 0;
     if (file.open(QIODevice::WriteOnly))
-        return finish(file, bytes, earlier, err, trashed);
-    *err = failureErrno();
+        return finish(file, bytes, earlier);
+    const int err = errno != 0 ? errno : EIO;
     // A folder that takes no new files may still hold a file the teacher may write (a shared
     // class folder often is like that): only then is the file written in place.
-    if (*err == EACCES && QFileInfo::exists(path))
-        return writeInPlace(path, bytes, err);
-    return false;
+    if (err == EACCES && QFileInfo::exists(path)) {
+        const Outcome inPlace = writeInPlace(path, bytes);
+        if (!inPlace.ok())
+            return inPlace;
+        return Written{};
+    }
+    return Outcome::fromErrno(err);
 }
 
 } // namespace
 
-bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error,
-                   EarlierVersion earlier, bool *trashed)
+Result<Written> writeExercise(const QString &path, const ExerciseLines &lines,
+                              EarlierVersion earlier)
 {
-    bool trashedHere = false;
-    if (!trashed)
-        trashed = &trashedHere;
-    *trashed = false;
     for (const QString &line : lines) {
-        if (!fitsExerciseLine(line)) {
-            if (error)
-                *error = unfitLineReason();
-            return false;
-        }
+        if (!fitsExerciseLine(line))
+            return Outcome::failure(unfitLineReason());
     }
     // A FIFO or a device is nothing to replace, and writing into one could wait forever.
-    if (isSpecialFile(path)) {
-        if (error)
-            *error = specialFileReason();
-        return false;
-    }
-    int err = 0;
-    const bool ok = saveBytes(path, encodeExercise(lines), earlier, &err, trashed);
-    if (!ok && error)
-        *error = err == kTrashRefused ? trashRefusedReason() : fileErrorReason(err);
-    return ok;
+    if (isSpecialFile(path))
+        return Outcome::failure(specialFileReason());
+    return saveBytes(path, encodeExercise(lines), earlier);
 }
 
 } // namespace pruvel

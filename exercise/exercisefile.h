@@ -2,6 +2,7 @@
 #pragma once
 
 // Saving moves the earlier version to the trash; the window uses the same trash.
+#include "outcome.h"
 #include "trash.h"
 
 #include <QString>
@@ -52,15 +53,19 @@ QString cleanExerciseLine(const QString &text);
 // The text up to its first CR or LF: what a paste or drop of several lines puts in a box.
 QString firstLine(const QString &text);
 
+// What a save did with the file it replaced.
+struct Written {
+    bool trashed = false; // the earlier version went to the desktop's trash
+};
+
 // Writes the file atomically: either the whole new file replaces the old one, or the old
-// one (if any) stays exactly as it was and the reason, in Catalan, goes to *error. Only when
-// the folder refuses new files but the file itself may be written is it written in place; if
-// that write fails, the earlier bytes are put back.
+// one (if any) stays exactly as it was and the reason says why not. Only when the folder
+// refuses new files but the file itself may be written is it written in place; if that write
+// fails, the earlier bytes are put back.
 // With MoveToTrash the old one goes to the desktop's trash once the new one is written; where
-// no trash takes it, nothing is replaced and the reason is trashRefusedReason(). *trashed says
-// whether it went there. A line that fitsExerciseLine() refuses is never written: the file would
-// not read back as it was saved.
-bool writeExercise(const QString &path, const ExerciseLines &lines, QString *error = nullptr,
-                   EarlierVersion earlier = EarlierVersion::Replace, bool *trashed = nullptr);
+// no trash takes it, nothing is replaced and the reason is trashRefusedReason(). A line that
+// fitsExerciseLine() refuses is never written: the file would not read back as it was saved.
+Result<Written> writeExercise(const QString &path, const ExerciseLines &lines,
+                              EarlierVersion earlier = EarlierVersion::Replace);
 
 } // namespace pruvel

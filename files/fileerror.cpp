@@ -64,6 +64,11 @@ QString unreadableNameMessage(const QString &path)
         .arg(QDir::toNativeSeparators(path));
 }
 
+QString notTrashedReason()
+{
+    return QStringLiteral("no es pot moure a la paperera");
+}
+
 QString trashRefusedReason()
 {
     return QStringLiteral("no s'ha pogut moure l'anterior a la paperera, i no s'ha substituït");

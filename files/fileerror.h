@@ -20,6 +20,9 @@ QString specialFileReason();
 // lacks, which the file could not store as it is.
 QString unfitLineReason();
 
+// The reason given when a file stays where it is because no trash takes it.
+QString notTrashedReason();
+
 // The reason given when a take's temporary file vanished before it was kept.
 QString takeLostReason();
 

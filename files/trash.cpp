@@ -167,18 +167,21 @@ QByteArray candidateName(const QByteArray &name, int attempt)
 
 } // namespace
 
-QString moveToTrash(const QString &path)
+Result<QString> moveToTrash(const QString &path)
 {
     const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return Outcome::fromErrno(ENOENT);
+    const Outcome stays = Outcome::failure(notTrashedReason());
     if (!info.isFile() || info.isSymLink())
-        return {};
+        return stays;
     const QByteArray file = QFile::encodeName(info.absoluteFilePath());
     const std::optional<dev_t> device = deviceOf(file);
     if (!device)
-        return {};
+        return stays;
     const std::optional<TrashDir> trash = trashFor(file, *device, true);
     if (!trash)
-        return {};
+        return stays;
 
     QByteArray original = file;
     if (!trash->topdir.isEmpty() && trash->topdir != "/")
@@ -199,7 +202,7 @@ QString moveToTrash(const QString &path)
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return {}; // an index that cannot be written: no trash here
+            return stays; // an index that cannot be written: no trash here
         }
         const bool written =
             ::write(fd, entry.constData(), size_t(entry.size())) == ssize_t(entry.size());
@@ -213,9 +216,9 @@ QString moveToTrash(const QString &path)
         const bool nameTaken = written && closed && ::lstat(target.constData(), &st) == 0;
         ::unlink(infoPath.constData());
         if (!nameTaken)
-            return {};
+            return stays;
     }
-    return {};
+    return stays;
 }
 
 bool trashAvailable(const QString &path)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "outcome.h"
+
 #include <QString>
 
 namespace pruvel
@@ -12,10 +14,10 @@ namespace pruvel
 // $topdir/.Trash-$uid. A file is never copied to another disk, and nothing is made outside a
 // trash.
 
-// Moves the file to its trash and returns where it went; empty when it stays: there is nothing
-// there, it is a link (whose target is what a save replaces), or no trash takes it. Takes a
-// bounded time whatever the trash holds.
-QString moveToTrash(const QString &path);
+// Moves the file to its trash and returns where it went; not done when it stays: there is
+// nothing there, it is a link (whose target is what a save replaces), or no trash takes it.
+// Takes a bounded time whatever the trash holds.
+Result<QString> moveToTrash(const QString &path);
 
 // Whether moveToTrash() could take the file now, found without making or changing anything:
 // false where it stays (nothing there, a link, a folder it cannot leave, no trash that is or

@@ -51,20 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString folder = emptyFolder(QStringLiteral("unpacked"));
     const QByteArray input =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    const Unpacked unpacked = unpackPackageBytes(input, folder);
+    const Result<QString> unpacked = unpackPackageBytes(input, folder);
     if (!unpacked.ok()) {
-        FUZZ_CHECK(unpacked.exercise.isEmpty());
+        FUZZ_CHECK(!unpacked.reason().isEmpty());
         FUZZ_CHECK(contents(folder).isEmpty());
         return 0;
     }
 
     // Only the exercise and the recordings it names, each within the limits.
-    const QFileInfo exercise(unpacked.exercise);
+    const QFileInfo exercise(unpacked.value());
     FUZZ_CHECK(exercise.absolutePath() == QFileInfo(folder).absoluteFilePath());
     FUZZ_CHECK(exercise.fileName().endsWith(QLatin1String(".pvl"), Qt::CaseInsensitive));
     QStringList allowed{exercise.fileName()};
     for (int n = 1; n <= kSentences; ++n)
-        allowed << QFileInfo(sentenceSoundPath(unpacked.exercise, n)).fileName();
+        allowed << QFileInfo(sentenceSoundPath(unpacked.value(), n)).fileName();
     qint64 total = 0;
     const QStringList written = contents(folder);
     for (const QString &name : written) {
@@ -77,16 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         total += info.size();
     }
     FUZZ_CHECK(total <= kMaxPackageBytes);
-    FUZZ_CHECK(readExercise(unpacked.exercise).linesRead <= kExerciseLines);
+    FUZZ_CHECK(readExercise(unpacked.value()).linesRead <= kExerciseLines);
 
     // Packed again and opened again, every file comes back the same.
     const QString repacked = fuzz::scratchPath(QStringLiteral("again.pvz"));
-    QString reason;
-    FUZZ_CHECK(writePackage(repacked, unpacked.exercise, &reason));
+    FUZZ_CHECK(writePackage(repacked, unpacked.value()).ok());
     const QString again = emptyFolder(QStringLiteral("again"));
-    const Unpacked reopened = unpackPackage(repacked, again);
+    const Result<QString> reopened = unpackPackage(repacked, again);
     FUZZ_CHECK(reopened.ok());
-    FUZZ_CHECK(QFileInfo(reopened.exercise).fileName() == exercise.fileName());
+    FUZZ_CHECK(QFileInfo(reopened.value()).fileName() == exercise.fileName());
     FUZZ_CHECK(contents(again) == written);
     for (const QString &name : written)
         FUZZ_CHECK(bytesOf(QDir(again).filePath(name)) == bytesOf(QDir(folder).filePath(name)));

@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(std::isfinite(s) && s >= -1.0f && s <= 1.0f);
 
     const QString copy = fuzz::scratchPath(QStringLiteral("copy.wav"));
-    QString saveError;
-    FUZZ_CHECK(saveSound(copy, sound, saveError));
+    FUZZ_CHECK(saveSound(copy, sound).ok());
     Sound back;
     QString backError;
     FUZZ_CHECK(loadSound(copy, back, backError) == LoadResult::Loaded);

@@ -160,7 +160,7 @@ int writePackageSeeds(const QString &dir)
     lines[0] = QStringLiteral("Paquet");
     lines[1] = QStringLiteral("u");
     lines[8] = QStringLiteral("vuit");
-    if (!writeExercise(loose, lines))
+    if (!writeExercise(loose, lines).ok())
         return 0;
     for (int n : {1, 2, 8}) {
         QByteArray bytes("RIFF");
@@ -169,7 +169,7 @@ int writePackageSeeds(const QString &dir)
     }
     int written = 0;
     const QString stored = QDir(dir).filePath(QStringLiteral("stored.pvz"));
-    written += writePackage(stored, loose);
+    written += writePackage(stored, loose).ok() ? 1 : 0;
     QDir(QFileInfo(loose).path()).removeRecursively();
 
     // The same entries deflated, with a folder entry beside them.

@@ -122,67 +122,63 @@ struct Entry {
 // Copies one entry into a new file, never writing more than the size it declared (a lying
 // header cannot make it write more); libzip checks the data's CRC at its end. A file it began
 // is removed again when the copy fails.
-QString copyEntry(zip_t *zip, const Entry &entry, QFile &out)
+Outcome copyEntry(zip_t *zip, const Entry &entry, QFile &out)
 {
     ZipFile in(zl().zip_fopen_index(zip, entry.index, 0));
     if (!in) {
         const int code = zl().zip_error_code_zip(zl().zip_get_error(zip));
         if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP)
-            return QStringLiteral("un fitxer de dins està xifrat");
+            return Outcome::failure(QStringLiteral("un fitxer de dins està xifrat"));
         if (code == ZIP_ER_COMPNOTSUPP)
-            return QStringLiteral("un fitxer de dins està comprimit d'una manera que el Pruvel "
-                                  "no sap llegir");
-        return damaged();
+            return Outcome::failure(QStringLiteral("un fitxer de dins està comprimit d'una "
+                                                   "manera que el Pruvel no sap llegir"));
+        return Outcome::failure(damaged());
     }
     std::vector<char> block(64 * 1024);
     zip_uint64_t written = 0;
     for (;;) {
         const zip_int64_t got = zl().zip_fread(in.get(), block.data(), block.size());
         if (got < 0)
-            return damaged();
+            return Outcome::failure(damaged());
         if (got == 0)
             break;
         written += zip_uint64_t(got);
         if (written > entry.size)
-            return damaged();
+            return Outcome::failure(damaged());
         errno = 0;
         if (out.write(block.data(), got) != got)
-            return fileErrorReason(errno != 0 ? errno : EIO);
+            return Outcome::fromErrno(errno);
     }
     if (written != entry.size)
-        return damaged();
+        return Outcome::failure(damaged());
     errno = 0;
     if (!out.flush())
-        return fileErrorReason(errno != 0 ? errno : EIO);
+        return Outcome::fromErrno(errno);
     return {};
 }
 
-QString extract(zip_t *zip, const Entry &entry, const QString &path)
+Outcome extract(zip_t *zip, const Entry &entry, const QString &path)
 {
     QFile out(path);
     errno = 0;
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return fileErrorReason(errno != 0 ? errno : EIO);
-    const QString reason = copyEntry(zip, entry, out);
-    if (!reason.isEmpty())
+        return Outcome::fromErrno(errno);
+    const Outcome copied = copyEntry(zip, entry, out);
+    if (!copied.ok())
         out.remove();
-    return reason;
+    return copied;
 }
 
 enum class What { Everything, ExerciseOnly };
 
-Unpacked unpackFrom(zip_t *zip, const QString &folder, What what)
+Result<QString> unpackFrom(zip_t *zip, const QString &folder, What what)
 {
-    Unpacked result;
     const zip_int64_t count = zl().zip_get_num_entries(zip, 0);
-    if (count < 0) {
-        result.reason = damaged();
-        return result;
-    }
-    if (count > kMaxPackageEntries) {
-        result.reason = QStringLiteral("té més de %1 fitxers a dins").arg(kMaxPackageEntries);
-        return result;
-    }
+    if (count < 0)
+        return Outcome::failure(damaged());
+    if (count > kMaxPackageEntries)
+        return Outcome::failure(
+            QStringLiteral("té més de %1 fitxers a dins").arg(kMaxPackageEntries));
     // Every entry is checked, even one that would be ignored: a package that holds anything
     // hostile is not one to trust.
     std::map<QString, Entry> atRoot;
@@ -192,62 +188,43 @@ Unpacked unpackFrom(zip_t *zip, const QString &folder, What what)
         zip_stat_t st;
         zl().zip_stat_init(&st);
         if (zl().zip_stat_index(zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
-            !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) {
-            result.reason = damaged();
-            return result;
-        }
+            !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+            return Outcome::failure(damaged());
         const QString name = QString::fromUtf8(st.name);
         const QString which = quoted(name);
-        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
-            result.reason = QStringLiteral("el fitxer %1 de dins està xifrat").arg(which);
-            return result;
-        }
-        if (!staysInside(name)) {
-            result.reason =
-                QStringLiteral("el fitxer %1 de dins aniria fora de la carpeta").arg(which);
-            return result;
-        }
-        if (isLinkOrSpecial(zip, i)) {
-            result.reason = QStringLiteral("el fitxer %1 de dins és un enllaç").arg(which);
-            return result;
-        }
-        if (st.size > zip_uint64_t(kMaxPackageEntryBytes)) {
-            result.reason = QStringLiteral("el fitxer %1 de dins fa més de %2 MiB")
-                                .arg(which)
-                                .arg(kMaxPackageEntryBytes / (1024 * 1024));
-            return result;
-        }
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            return Outcome::failure(QStringLiteral("el fitxer %1 de dins està xifrat").arg(which));
+        if (!staysInside(name))
+            return Outcome::failure(
+                QStringLiteral("el fitxer %1 de dins aniria fora de la carpeta").arg(which));
+        if (isLinkOrSpecial(zip, i))
+            return Outcome::failure(QStringLiteral("el fitxer %1 de dins és un enllaç").arg(which));
+        if (st.size > zip_uint64_t(kMaxPackageEntryBytes))
+            return Outcome::failure(QStringLiteral("el fitxer %1 de dins fa més de %2 MiB")
+                                        .arg(which)
+                                        .arg(kMaxPackageEntryBytes / (1024 * 1024)));
         // The size is bounded above, so the product cannot overflow.
-        if (st.comp_size < st.size && st.size > st.comp_size * zip_uint64_t(kMaxPackageRatio)) {
-            result.reason = QStringLiteral("el fitxer %1 de dins està comprimit més de %2 a 1")
-                                .arg(which)
-                                .arg(kMaxPackageRatio);
-            return result;
-        }
+        if (st.comp_size < st.size && st.size > st.comp_size * zip_uint64_t(kMaxPackageRatio))
+            return Outcome::failure(
+                QStringLiteral("el fitxer %1 de dins està comprimit més de %2 a 1")
+                    .arg(which)
+                    .arg(kMaxPackageRatio));
         total += st.size;
-        if (total > zip_uint64_t(kMaxPackageBytes)) {
-            result.reason = QStringLiteral("els fitxers de dins fan més de %1 MiB en total")
-                                .arg(kMaxPackageBytes / (1024 * 1024));
-            return result;
-        }
+        if (total > zip_uint64_t(kMaxPackageBytes))
+            return Outcome::failure(QStringLiteral("els fitxers de dins fan més de %1 MiB en total")
+                                        .arg(kMaxPackageBytes / (1024 * 1024)));
         if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
             continue;
         // Two entries of one name: which one is meant cannot be told.
-        if (!atRoot.emplace(name, Entry{i, st.size}).second) {
-            result.reason = QStringLiteral("hi ha dos fitxers %1 a dins").arg(which);
-            return result;
-        }
+        if (!atRoot.emplace(name, Entry{i, st.size}).second)
+            return Outcome::failure(QStringLiteral("hi ha dos fitxers %1 a dins").arg(which));
         if (name.endsWith(QLatin1String(".pvl"), Qt::CaseInsensitive))
             exercises << name;
     }
-    if (exercises.isEmpty()) {
-        result.reason = QStringLiteral("no hi ha cap pruvel (*.pvl) a dins");
-        return result;
-    }
-    if (exercises.size() > 1) {
-        result.reason = QStringLiteral("hi ha més d'un pruvel (*.pvl) a dins");
-        return result;
-    }
+    if (exercises.isEmpty())
+        return Outcome::failure(QStringLiteral("no hi ha cap pruvel (*.pvl) a dins"));
+    if (exercises.size() > 1)
+        return Outcome::failure(QStringLiteral("hi ha més d'un pruvel (*.pvl) a dins"));
 
     std::vector<std::pair<Entry, QString>> wanted{{atRoot[exercises.first()], exercises.first()}};
     if (what == What::Everything) {
@@ -262,42 +239,32 @@ Unpacked unpackFrom(zip_t *zip, const QString &folder, What what)
     QStringList written;
     for (const auto &[entry, name] : wanted) {
         const QString path = dir.filePath(name);
-        result.reason = extract(zip, entry, path);
-        if (!result.ok()) {
+        const Outcome extracted = extract(zip, entry, path);
+        if (!extracted.ok()) {
             for (const QString &done : written)
                 QFile::remove(done);
-            return result;
+            return extracted;
         }
         written << path;
     }
-    result.exercise = dir.filePath(exercises.first());
-    return result;
+    return dir.filePath(exercises.first());
 }
 
-Unpacked openAndUnpack(const QString &package, const QString &folder, What what)
+Result<QString> openAndUnpack(const QString &package, const QString &folder, What what)
 {
-    Unpacked result;
-    if (!zipLibrary()) {
-        result.reason = QString::fromUtf8(zipLibraryMissingReason());
-        return result;
-    }
+    if (!zipLibrary())
+        return Outcome::failure(QString::fromUtf8(zipLibraryMissingReason()));
     // A FIFO would wait for a writer for ever, and a device never holds a package.
-    if (isSpecialFile(package)) {
-        result.reason = specialFileReason();
-        return result;
-    }
-    if (!QFileInfo(package).isFile()) {
-        result.reason = fileErrorReason(QFileInfo::exists(package) ? EISDIR : ENOENT);
-        return result;
-    }
+    if (isSpecialFile(package))
+        return Outcome::failure(specialFileReason());
+    if (!QFileInfo(package).isFile())
+        return Outcome::fromErrno(QFileInfo::exists(package) ? EISDIR : ENOENT);
     int error = 0;
     errno = 0;
     Zip zip(
         zl().zip_open(QFile::encodeName(package).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (!zip) {
-        result.reason = openFailure(error, errno);
-        return result;
-    }
+    if (!zip)
+        return Outcome::failure(openFailure(error, errno));
     return unpackFrom(zip.get(), folder, what);
 }
 
@@ -308,33 +275,30 @@ bool isPackagePath(const QString &path)
     return path.endsWith(QLatin1String(".pvz"), Qt::CaseInsensitive);
 }
 
-Unpacked unpackPackage(const QString &package, const QString &folder)
+Result<QString> unpackPackage(const QString &package, const QString &folder)
 {
     return openAndUnpack(package, folder, What::Everything);
 }
 
-Unpacked unpackPackageBytes(const QByteArray &bytes, const QString &folder)
+Result<QString> unpackPackageBytes(const QByteArray &bytes, const QString &folder)
 {
-    Unpacked result;
-    if (!zipLibrary()) {
-        result.reason = QString::fromUtf8(zipLibraryMissingReason());
-        return result;
-    }
+    if (!zipLibrary())
+        return Outcome::failure(QString::fromUtf8(zipLibraryMissingReason()));
     zip_error_t error;
     zl().zip_error_init(&error);
     zip_source_t *source =
         zl().zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     if (!source) {
-        result.reason = openFailure(zl().zip_error_code_zip(&error), 0);
+        const Outcome failed = Outcome::failure(openFailure(zl().zip_error_code_zip(&error), 0));
         zl().zip_error_fini(&error);
-        return result;
+        return failed;
     }
     Zip zip(zl().zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!zip) {
         zl().zip_source_free(source);
-        result.reason = openFailure(zl().zip_error_code_zip(&error), 0);
+        const Outcome failed = Outcome::failure(openFailure(zl().zip_error_code_zip(&error), 0));
         zl().zip_error_fini(&error);
-        return result;
+        return failed;
     }
     zl().zip_error_fini(&error);
     return unpackFrom(zip.get(), folder, What::Everything);
@@ -345,8 +309,8 @@ ExerciseRead readPackageExercise(const QString &package)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return {};
-    const Unpacked unpacked = openAndUnpack(package, scratch.path(), What::ExerciseOnly);
-    return unpacked.ok() ? readExercise(unpacked.exercise) : ExerciseRead{};
+    const Result<QString> unpacked = openAndUnpack(package, scratch.path(), What::ExerciseOnly);
+    return unpacked.ok() ? readExercise(unpacked.value()) : ExerciseRead{};
 }
 
 QString exerciseOpenFilter()
@@ -381,24 +345,24 @@ namespace
 {
 
 // Why libzip could not write an archive; errno where the system refused.
-QString writeFailure(zip_error_t *error)
+Outcome writeFailure(zip_error_t *error)
 {
     if (zl().zip_error_system_type(error) == ZIP_ET_SYS && zl().zip_error_code_system(error) != 0)
-        return fileErrorReason(zl().zip_error_code_system(error));
-    return fileErrorReason(EIO);
+        return Outcome::fromErrno(zl().zip_error_code_system(error));
+    return Outcome::fromErrno(EIO);
 }
 
 // The zip of the files at `paths` (entries named as the files) written to `out`.
-QString writeZip(const QString &out, const QStringList &paths)
+Outcome writeZip(const QString &out, const QStringList &paths)
 {
     int code = 0;
     Zip zip(zl().zip_open(QFile::encodeName(out).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!zip) {
         zip_error_t error;
         zl().zip_error_init_with_code(&error, code);
-        const QString reason = writeFailure(&error);
+        const Outcome failed = writeFailure(&error);
         zl().zip_error_fini(&error);
-        return reason;
+        return failed;
     }
     for (const QString &path : paths) {
         zip_source_t *source =
@@ -424,21 +388,15 @@ QString writeZip(const QString &out, const QStringList &paths)
 
 } // namespace
 
-bool writePackage(const QString &target, const QString &exercise, QString *error,
-                  EarlierVersion earlier)
+Outcome writePackage(const QString &target, const QString &exercise, EarlierVersion earlier)
 {
-    const auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
     if (!zipLibrary())
-        return fail(QString::fromUtf8(zipLibraryMissingReason()));
+        return Outcome::failure(QString::fromUtf8(zipLibraryMissingReason()));
     if (isSpecialFile(target))
-        return fail(specialFileReason());
+        return Outcome::failure(specialFileReason());
     const QFileInfo targetInfo(target);
     if (targetInfo.isDir())
-        return fail(fileErrorReason(EISDIR));
+        return Outcome::fromErrno(EISDIR);
 
     QStringList files{exercise};
     qint64 total = QFileInfo(exercise).size();
@@ -448,25 +406,25 @@ bool writePackage(const QString &target, const QString &exercise, QString *error
         if (sound.isEmpty() || !info.isFile())
             continue;
         if (info.size() > kMaxPackageEntryBytes)
-            return fail(QStringLiteral("la gravació de la frase %1 fa més de %2 MiB")
-                            .arg(n)
-                            .arg(kMaxPackageEntryBytes / (1024 * 1024)));
+            return Outcome::failure(QStringLiteral("la gravació de la frase %1 fa més de %2 MiB")
+                                        .arg(n)
+                                        .arg(kMaxPackageEntryBytes / (1024 * 1024)));
         total += info.size();
         files << sound;
     }
     if (total > kMaxPackageBytes)
-        return fail(QStringLiteral("les gravacions fan més de %1 MiB en total")
-                        .arg(kMaxPackageBytes / (1024 * 1024)));
+        return Outcome::failure(QStringLiteral("les gravacions fan més de %1 MiB en total")
+                                    .arg(kMaxPackageBytes / (1024 * 1024)));
 
     // The new package is made beside the target, then renamed over it in one step.
     QTemporaryFile temp(targetInfo.absolutePath() + QStringLiteral("/.pvz-XXXXXX"));
     errno = 0;
     if (!temp.open())
-        return fail(fileErrorReason(errno != 0 ? errno : EACCES));
+        return Outcome::fromErrno(errno != 0 ? errno : EACCES);
     temp.close();
-    const QString reason = writeZip(temp.fileName(), files);
-    if (!reason.isEmpty())
-        return fail(reason);
+    const Outcome zipped = writeZip(temp.fileName(), files);
+    if (!zipped.ok())
+        return zipped;
     // The usual permissions of a new file, or the earlier file's own, rather than the
     // temporary file's private ones.
     const mode_t mask = ::umask(0);
@@ -478,20 +436,20 @@ bool writePackage(const QString &target, const QString &exercise, QString *error
             existed ? (earlierStat.st_mode & 07777) : (0666 & ~mask));
 
     const QString trashed =
-        earlier == EarlierVersion::MoveToTrash ? moveToTrash(target) : QString();
+        earlier == EarlierVersion::MoveToTrash ? moveToTrash(target).value() : QString();
     // The trash was to keep the earlier package: where it refuses it, that package stays.
     if (earlier == EarlierVersion::MoveToTrash && existed && trashed.isEmpty())
-        return fail(trashRefusedReason());
+        return Outcome::failure(trashRefusedReason());
     errno = 0;
     if (::rename(QFile::encodeName(temp.fileName()).constData(),
                  QFile::encodeName(target).constData()) != 0) {
-        const int err = errno != 0 ? errno : EIO;
+        const Outcome failed = Outcome::fromErrno(errno);
         if (!trashed.isEmpty())
             takeBackFromTrash(trashed, target);
-        return fail(fileErrorReason(err));
+        return failed;
     }
     temp.setAutoRemove(false);
-    return true;
+    return {};
 }
 
 } // namespace pruvel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "exercisefile.h"
+#include "outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,30 +22,24 @@ constexpr int kMaxPackageRatio = 100;
 // True when the path names a package rather than an exercise: it ends in ".pvz", in any case.
 bool isPackagePath(const QString &path);
 
-// What opening a package gave: the exercise file unpacked, or why nothing was.
-struct Unpacked {
-    QString exercise; // full path of the exercise file in the folder
-    QString reason;   // in Catalan; empty on success
-    bool ok() const { return reason.isEmpty(); }
-};
-
 // Checks every entry of the package and, when all are harmless, writes its exercise and the
 // recordings that exercise names into `folder` (which must exist and hold nothing of the same
-// names). A package with no exercise or several, an entry that would leave the folder (a "..",
-// an absolute path, a link), that is encrypted, too large or too compressed, or too many
-// entries, is refused whole; on failure nothing it wrote is left in the folder.
-Unpacked unpackPackage(const QString &package, const QString &folder);
+// names); gives the full path of the exercise file written there. A package with no exercise or
+// several, an entry that would leave the folder (a "..", an absolute path, a link), that is
+// encrypted, too large or too compressed, or too many entries, is refused whole; on failure nothing
+// it wrote is left in the folder.
+Result<QString> unpackPackage(const QString &package, const QString &folder);
 // The same, from the package's bytes in memory.
-Unpacked unpackPackageBytes(const QByteArray &bytes, const QString &folder);
+Result<QString> unpackPackageBytes(const QByteArray &bytes, const QString &folder);
 
 // Writes a package of the exercise file `exercise` and each of its recordings present beside
 // it, under the names they have there, to `target`, atomically: either the whole new package
-// replaces the earlier file, or that stays as it was and *error says why, in Catalan. With
+// replaces the earlier file, or that stays as it was and the reason says why. With
 // MoveToTrash the earlier file goes to the desktop's trash once the new one is complete.
 // The entries are stored uncompressed (recordings hardly shrink), so every package written
 // here opens again within the limits above, which writing checks too.
-bool writePackage(const QString &target, const QString &exercise, QString *error = nullptr,
-                  EarlierVersion earlier = EarlierVersion::Replace);
+Outcome writePackage(const QString &target, const QString &exercise,
+                     EarlierVersion earlier = EarlierVersion::Replace);
 
 // The lines of the exercise inside a package, read as from a loose file; no lines (linesRead
 // 0) when the package cannot be opened.

@@ -13,10 +13,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s PACKAGE.pvz EXERCISE.pvl\n", argv[0]);
         return 2;
     }
-    QString reason;
-    if (!pruvel::writePackage(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
-                              &reason)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], reason.toLocal8Bit().constData());
+    const pruvel::Outcome written =
+        pruvel::writePackage(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+    if (!written.ok()) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], written.reason().toLocal8Bit().constData());
         return 1;
     }
     return 0;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace.h"
 
-#include "fileerror.h"
 #include "package.h"
 #include "soundname.h"
 
@@ -89,18 +88,14 @@ void PackageWorkspace::removeAbandoned(const QString &root)
     }
 }
 
-QString PackageWorkspace::newPackageFolder(QString *reason)
+Result<QString> PackageWorkspace::newPackageFolder()
 {
     for (int attempt = 0; m_runFolder.isEmpty() && attempt < 5; ++attempt) {
-        if (!QDir().mkpath(m_root)) {
-            *reason = fileErrorReason(EACCES);
-            return {};
-        }
+        if (!QDir().mkpath(m_root))
+            return Outcome::fromErrno(EACCES);
         QByteArray name = encoded(m_root + QLatin1Char('/') + QLatin1String(kRunPrefix)) + "XXXXXX";
-        if (!::mkdtemp(name.data())) {
-            *reason = fileErrorReason(errno);
-            return {};
-        }
+        if (!::mkdtemp(name.data()))
+            return Outcome::fromErrno(errno);
         const QString folder = QFile::decodeName(name);
         const int fd = openLock(folder, O_CREAT | O_EXCL);
         if (fd < 0)
@@ -118,90 +113,82 @@ QString PackageWorkspace::newPackageFolder(QString *reason)
         m_runFolder = folder;
         m_lock = fd;
     }
-    if (m_runFolder.isEmpty()) {
-        *reason = fileErrorReason(EIO);
-        return {};
-    }
+    if (m_runFolder.isEmpty())
+        return Outcome::fromErrno(EIO);
     QByteArray name = encoded(m_runFolder + QStringLiteral("/p-")) + "XXXXXX";
-    if (!::mkdtemp(name.data())) {
-        *reason = fileErrorReason(errno);
-        return {};
-    }
+    if (!::mkdtemp(name.data()))
+        return Outcome::fromErrno(errno);
     return QFile::decodeName(name);
 }
 
-PackageWorkspace::Result PackageWorkspace::open(const QString &path, bool chosen)
+Result<QString> PackageWorkspace::open(const QString &path, bool chosen)
 {
-    Result result;
     if (!isPackagePath(path)) {
         forgetPackage();
-        result.exercise = path;
-        return result;
+        return path;
     }
-    if (!chosen && path == m_package) {
-        result.exercise = m_exercise;
-        return result;
-    }
-    const QString folder = newPackageFolder(&result.reason);
-    if (folder.isEmpty())
-        return result;
-    const Unpacked unpacked = unpackPackage(path, folder);
+    if (!chosen && path == m_package)
+        return m_exercise;
+    const Result<QString> folder = newPackageFolder();
+    if (!folder.ok())
+        return folder;
+    const Result<QString> unpacked = unpackPackage(path, folder.value());
     if (!unpacked.ok()) {
-        QDir(folder).removeRecursively();
-        result.reason = unpacked.reason;
-        return result;
+        QDir(folder.value()).removeRecursively();
+        return unpacked;
     }
-    becomeCurrent(path, folder, unpacked.exercise);
-    result.exercise = unpacked.exercise;
-    return result;
+    becomeCurrent(path, folder.value(), unpacked.value());
+    return unpacked;
 }
 
-PackageWorkspace::Result PackageWorkspace::save(const QString &path, const ExerciseLines &lines,
-                                                const QString &current, EarlierVersion earlier)
+Result<PackageWorkspace::Saved> PackageWorkspace::save(const QString &path,
+                                                       const ExerciseLines &lines,
+                                                       const QString &current,
+                                                       EarlierVersion earlier)
 {
-    Result result;
     if (!isPackagePath(path)) {
-        if (writeExercise(path, lines, &result.reason, earlier, &result.trashed)) {
-            forgetPackage();
-            result.exercise = path;
-        }
-        return result;
+        const Result<Written> written = writeExercise(path, lines, earlier);
+        if (!written.ok())
+            return written.outcome();
+        forgetPackage();
+        return Saved{path, written.value().trashed};
     }
     if (!m_package.isEmpty() && current == m_exercise) {
         // The copy being edited is what goes into the package, under its own name.
-        if (writeExercise(m_exercise, lines, &result.reason) &&
-            writePackage(path, m_exercise, &result.reason, earlier)) {
-            becomeCurrent(path, m_folder, m_exercise);
-            result.exercise = m_exercise;
-        }
-        return result;
+        const Result<Written> written = writeExercise(m_exercise, lines);
+        if (!written.ok())
+            return written.outcome();
+        const Outcome packed = writePackage(path, m_exercise, earlier);
+        if (!packed.ok())
+            return packed;
+        becomeCurrent(path, m_folder, m_exercise);
+        return Saved{m_exercise};
     }
     // A new copy named after the package, with the recordings of the exercise open now.
-    const QString folder = newPackageFolder(&result.reason);
-    if (folder.isEmpty())
-        return result;
+    const Result<QString> folder = newPackageFolder();
+    if (!folder.ok())
+        return folder.outcome();
     QString base = QFileInfo(path).completeBaseName();
     if (base.isEmpty())
         base = QStringLiteral("exercici");
-    const QString exercise = QDir(folder).filePath(base + QStringLiteral(".pvl"));
-    bool ok = writeExercise(exercise, lines, &result.reason);
-    for (int n = 1; ok && n <= kSentences && !current.isEmpty(); ++n) {
+    const QString exercise = QDir(folder.value()).filePath(base + QStringLiteral(".pvl"));
+    Outcome made = writeExercise(exercise, lines).outcome();
+    for (int n = 1; made.ok() && n <= kSentences && !current.isEmpty(); ++n) {
         const QString from = sentenceSoundPath(current, n);
         if (from.isEmpty() || !QFileInfo(from).isFile())
             continue;
         errno = 0;
-        if (!QFile::copy(from, sentenceSoundPath(exercise, n))) {
-            result.reason = fileErrorReason(errno != 0 ? errno : EIO);
-            ok = false;
-        }
+        if (!QFile::copy(from, sentenceSoundPath(exercise, n)))
+            made = Outcome::fromErrno(errno);
     }
-    if (ok && writePackage(path, exercise, &result.reason, earlier)) {
-        becomeCurrent(path, folder, exercise);
-        result.exercise = exercise;
-        return result;
+    if (made.ok())
+        made = writePackage(path, exercise, earlier);
+    if (made.ok()) {
+        becomeCurrent(path, folder.value(), exercise);
+        return Saved{exercise};
     }
-    QDir(folder).removeRecursively();
-    return result;
+    QDir(folder.value()).removeRecursively();
+    return made;
 }
 
 ExerciseRead PackageWorkspace::readTarget(const QString &path)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "exercisefile.h"
+#include "outcome.h"
 
 #include <QString>
 
@@ -26,11 +27,10 @@ class PackageWorkspace
 
     static QString defaultRoot();
 
-    struct Result {
-        QString exercise;     // the exercise file to read or that was written
-        QString reason;       // why not, in Catalan; empty on success
+    // What a save gave.
+    struct Saved {
+        QString exercise;     // the exercise file written, to edit from now on
         bool trashed = false; // saving moved the earlier exercise file to the trash
-        bool ok() const { return reason.isEmpty(); }
     };
 
     // The exercise file to read for a path confirmed in the red arrow's dialog: a loose
@@ -38,7 +38,7 @@ class PackageWorkspace
     // replaces the one before. When `chosen` is false (the dialog was cancelled and the
     // current package named again), the copy being edited is kept. A package that cannot be
     // opened changes nothing.
-    Result open(const QString &path, bool chosen = true);
+    Result<QString> open(const QString &path, bool chosen = true);
 
     // Saves the exercise's lines to `path`. A loose exercise is written exactly as
     // writeExercise() writes it. A package gets the lines and every recording present of
@@ -46,8 +46,8 @@ class PackageWorkspace
     // written; else a new copy is made, named after the package. The earlier file goes to the
     // trash as `earlier` says (see writeExercise). The exercise returned is the one to edit
     // from now on.
-    Result save(const QString &path, const ExerciseLines &lines, const QString &current,
-                EarlierVersion earlier = EarlierVersion::MoveToTrash);
+    Result<Saved> save(const QString &path, const ExerciseLines &lines, const QString &current,
+                       EarlierVersion earlier = EarlierVersion::MoveToTrash);
 
     // The lines that saving to `path` would replace: the package's exercise for a package.
     static ExerciseRead readTarget(const QString &path);
@@ -69,7 +69,7 @@ class PackageWorkspace
 
   private:
     // A new, empty folder for one package's files, inside this run's folder.
-    QString newPackageFolder(QString *reason);
+    Result<QString> newPackageFolder();
     void becomeCurrent(const QString &package, const QString &folder, const QString &exercise);
     void forgetPackage();
 

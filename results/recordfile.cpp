@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recordfile.h"
 
-#include "fileerror.h"
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -16,11 +14,6 @@ namespace pruvel
 
 namespace
 {
-
-ResultsWrite failure(const QString &path, int error)
-{
-    return {false, path, fileErrorReason(error)};
-}
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
@@ -54,7 +47,7 @@ bool collectsResults(const QString &exercisePath)
            ::access(folder.constData(), W_OK | X_OK) == 0;
 }
 
-ResultsWrite makeResultsFolder(const QString &exercisePath)
+Result<QString> makeResultsFolder(const QString &exercisePath)
 {
     const QString folder = resultsFolder(exercisePath);
     const QByteArray name = QFile::encodeName(folder);
@@ -63,16 +56,16 @@ ResultsWrite makeResultsFolder(const QString &exercisePath)
         struct stat st {
         };
         if (error == EEXIST && ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-            return {true, folder, {}};
-        return failure(folder, error);
+            return folder;
+        return Outcome::fromErrno(error);
     }
     // mkdir's mode passes through the umask; the drop box's bits must be exactly these. A
     // share that keeps no POSIX modes refuses or ignores this; the folder is still usable.
     ::chmod(name.constData(), S_ISVTX | S_IRWXU | S_IWGRP | S_IXGRP | S_IWOTH | S_IXOTH);
-    return {true, folder, {}};
+    return folder;
 }
 
-ResultsWrite writeRecord(const QString &folder, const QString &fileName, const QByteArray &bytes)
+Result<QString> writeRecord(const QString &folder, const QString &fileName, const QByteArray &bytes)
 {
     const QString path = QDir(folder).filePath(fileName);
     const QByteArray target = QFile::encodeName(path);
@@ -81,7 +74,7 @@ ResultsWrite writeRecord(const QString &folder, const QString &fileName, const Q
         QFile::encodeName(QDir(folder).filePath(QStringLiteral(".") + fileName)) + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return failure(path, errno);
+        return Outcome::fromErrno(errno);
     int error = 0;
     if (::fchmod(fd, 0644) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0)
         error = errno ? errno : EIO;
@@ -100,8 +93,8 @@ ResultsWrite writeRecord(const QString &folder, const QString &fileName, const Q
     }
     ::unlink(temp.constData());
     if (error != 0)
-        return failure(path, error);
-    return {true, path, {}};
+        return Outcome::fromErrno(error);
+    return path;
 }
 
 } // namespace pruvel

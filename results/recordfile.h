@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,20 +15,14 @@ QString resultsFolder(const QString &exercisePath);
 // written to.
 bool collectsResults(const QString &exercisePath);
 
-// What became of writing a record or making the folder.
-struct ResultsWrite {
-    bool ok = false;
-    QString path;   // the file or folder written
-    QString reason; // in Catalan, when not ok
-};
-
 // Makes the results folder beside the exercise a drop box where the file system allows it:
 // anyone may add a file, nobody but its owner may list, read or delete others' (mode 1733).
-// An existing folder is left as it is.
-ResultsWrite makeResultsFolder(const QString &exercisePath);
+// An existing folder is left as it is. Gives the folder.
+Result<QString> makeResultsFolder(const QString &exercisePath);
 
 // Writes a record once, under `fileName` in `folder`, with mode 0644: the whole file appears
-// at once or not at all, and a file already there is never replaced.
-ResultsWrite writeRecord(const QString &folder, const QString &fileName, const QByteArray &bytes);
+// at once or not at all, and a file already there is never replaced. Gives the file written.
+Result<QString> writeRecord(const QString &folder, const QString &fileName,
+                            const QByteArray &bytes);
 
 } // namespace pruvel

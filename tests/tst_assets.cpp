@@ -284,15 +284,15 @@ class TestAssets : public QObject
         QVERIFY(head.startsWith("PK\x03\x04"));
         QCOMPARE(head.mid(30, 10), QByteArray("escola.pvl"));
         QTemporaryDir into;
-        const pruvel::Unpacked unpacked = pruvel::unpackPackage(package, into.path());
-        QVERIFY2(unpacked.ok(), qPrintable(unpacked.reason));
+        const pruvel::Result<QString> unpacked = pruvel::unpackPackage(package, into.path());
+        QVERIFY2(unpacked.ok(), qPrintable(unpacked.reason()));
         const auto bytes = [](const QString &path) {
             QFile file(path);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
-        QCOMPARE(bytes(unpacked.exercise), bytes(sample));
+        QCOMPARE(bytes(unpacked.value()), bytes(sample));
         for (int n = 1; n <= pruvel::kSentences; ++n) {
-            const QString wav = pruvel::sentenceSoundPath(unpacked.exercise, n);
+            const QString wav = pruvel::sentenceSoundPath(unpacked.value(), n);
             QCOMPARE(bytes(wav), bytes(pruvel::sentenceSoundPath(sample, n)));
         }
         QCOMPARE(QDir(into.path()).entryList(QDir::Files).size(), 7);

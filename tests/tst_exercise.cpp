@@ -218,9 +218,9 @@ class TestExercise : public QObject
         const QString path = writeBytes("unfit.pvl", "earlier");
         ExerciseLines lines = sampleLines();
         lines[size_t(line)] = text;
-        QString error;
-        QVERIFY(!writeExercise(path, lines, &error));
-        QCOMPARE(error, pruvel::unfitLineReason());
+        const Result<Written> written = writeExercise(path, lines);
+        QVERIFY(!written.ok());
+        QCOMPARE(written.reason(), pruvel::unfitLineReason());
         QCOMPARE(fileBytes(path), QByteArray("earlier"));
     }
 
@@ -258,7 +258,7 @@ class TestExercise : public QObject
     void elevenEmptyTextsAreTwentyTwoBytes()
     {
         const QString path = m_dir.filePath("empty.pvl");
-        QVERIFY(writeExercise(path, ExerciseLines{}));
+        QVERIFY(writeExercise(path, ExerciseLines{}).ok());
         QByteArray expected;
         for (int i = 0; i < kExerciseLines; ++i)
             expected += "\r\n";
@@ -272,8 +272,8 @@ class TestExercise : public QObject
         lines[1] = QString::fromUtf8("À l'àvia li agrada el cafè amb llet i la xocolata calenta.");
         lines[9] = QString::fromUtf8("L·L i l·l; Ç, ç; ï ü.");
         const QString path = m_dir.filePath("sized.pvl");
-        QString error;
-        QVERIFY2(writeExercise(path, lines, &error), qPrintable(error));
+        const Result<Written> written = writeExercise(path, lines);
+        QVERIFY2(written.ok(), qPrintable(written.reason()));
 
         qint64 textBytes = 0;
         QByteArray expected;
@@ -300,7 +300,7 @@ class TestExercise : public QObject
         lines[7].clear();
         lines[10] = QString::fromUtf8("Costa 3 € i té un 50 % de descompte.");
         const QString path = m_dir.filePath("roundtrip.pvl");
-        QVERIFY(writeExercise(path, lines));
+        QVERIFY(writeExercise(path, lines).ok());
         const ExerciseRead read = readExercise(path);
         QCOMPARE(read.linesRead, kExerciseLines);
         for (int i = 0; i < kExerciseLines; ++i)
@@ -315,7 +315,7 @@ class TestExercise : public QObject
         const QString path = writeBytes("replace.pvl", QByteArray(5000, 'z'));
         ExerciseLines lines;
         lines[0] = QStringLiteral("Nou");
-        QVERIFY(writeExercise(path, lines));
+        QVERIFY(writeExercise(path, lines).ok());
         QCOMPARE(QFileInfo(path).size(), 3 + 22);
         QCOMPARE(readExercise(path).lines[0], QStringLiteral("Nou"));
     }
@@ -324,10 +324,10 @@ class TestExercise : public QObject
     {
         const QString plain = writeBytes("plain.txt", "not a folder");
         const QString path = plain + "/sub/x.pvl";
-        QString error;
-        QVERIFY(!writeExercise(path, sampleLines(), &error));
-        QCOMPARE(error, QStringLiteral("no s'ha trobat el fitxer o la carpeta"));
-        QVERIFY(!writeExercise(plain + "/x.pvl", sampleLines())); // no error pointer is fine
+        const Result<Written> written = writeExercise(path, sampleLines());
+        QVERIFY(!written.ok());
+        QCOMPARE(written.reason(), QStringLiteral("no s'ha trobat el fitxer o la carpeta"));
+        QVERIFY(!writeExercise(plain + "/x.pvl", sampleLines()).ok());
         QCOMPARE(fileBytes(plain), QByteArray("not a folder"));
     }
 
@@ -338,9 +338,9 @@ class TestExercise : public QObject
         writeBytes("folder.pvl/inside.txt", "kept");
         const QStringList before =
             QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        QString error;
-        QVERIFY(!writeExercise(path, sampleLines(), &error));
-        QCOMPARE(error, QStringLiteral("el nom és el d'una carpeta"));
+        const Result<Written> written = writeExercise(path, sampleLines());
+        QVERIFY(!written.ok());
+        QCOMPARE(written.reason(), QStringLiteral("el nom és el d'una carpeta"));
         QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(fileBytes(path + "/inside.txt"), QByteArray("kept"));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -352,9 +352,9 @@ class TestExercise : public QObject
 #ifdef Q_OS_LINUX
         const QString path = m_dir.filePath("pipe-out.pvl");
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        QString error;
-        QVERIFY(!writeExercise(path, sampleLines(), &error));
-        QVERIFY(!error.isEmpty());
+        const Result<Written> written = writeExercise(path, sampleLines());
+        QVERIFY(!written.ok());
+        QCOMPARE(written.reason(), pruvel::specialFileReason());
         struct stat st {
         };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
@@ -397,13 +397,12 @@ class TestExercise : public QObject
         rlimit small = saved;
         small.rlim_cur = 100;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        QString error;
-        const bool ok = writeExercise(path, lines, &error, earlier);
+        const Result<Written> written = writeExercise(path, lines, earlier);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
 
-        QVERIFY(!ok);
-        QCOMPARE(error, QStringLiteral("el disc és ple"));
+        QVERIFY(!written.ok());
+        QCOMPARE(written.reason(), QStringLiteral("el disc és ple"));
         QCOMPARE(fileBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  (QStringList{"old.pvl", "share"}));
@@ -483,7 +482,9 @@ class TestExercise : public QObject
             if (folderWritable || refused) {
                 if (sizeLimit > 0)
                     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-                ok = writeExercise(path, lines, &error);
+                const Result<Written> written = writeExercise(path, lines);
+                ok = written.ok();
+                error = written.reason();
                 setrlimit(RLIMIT_FSIZE, &saved);
             }
         }

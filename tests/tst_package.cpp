@@ -127,7 +127,7 @@ class PackageTest : public QObject
     QString looseExercise(const QString &name, const ExerciseLines &lines, const QList<int> &sounds)
     {
         const QString path = file(name);
-        if (!writeExercise(path, lines))
+        if (!writeExercise(path, lines).ok())
             return {};
         for (int n : sounds)
             writeBytes(sentenceSoundPath(path, n), recording(n));
@@ -186,14 +186,14 @@ void PackageTest::roundTrip()
     const QString loose = looseExercise(name, lines, sounds);
     QVERIFY(!loose.isEmpty());
     const QString package = file(QFileInfo(name).completeBaseName() + ".pvz");
-    QString reason;
     if (throughSave) {
         PackageWorkspace saver(file("run-root"));
-        const PackageWorkspace::Result saved = saver.save(package, lines, loose);
-        QVERIFY2(saved.ok(), qPrintable(saved.reason));
+        const Result<PackageWorkspace::Saved> saved = saver.save(package, lines, loose);
+        QVERIFY2(saved.ok(), qPrintable(saved.reason()));
         QCOMPARE(saver.package(), package);
     } else {
-        QVERIFY2(writePackage(package, loose, &reason), qPrintable(reason));
+        const Outcome written = writePackage(package, loose);
+        QVERIFY2(written.ok(), qPrintable(written.reason()));
     }
     // Sentence 8 travels under the name it has always had.
     const QByteArray zip = readBytes(package);
@@ -202,22 +202,22 @@ void PackageTest::roundTrip()
     QVERIFY(!zip.contains(base + "8.wav"));
 
     PackageWorkspace workspace(file("run-root"));
-    const PackageWorkspace::Result opened = workspace.open(package);
-    QVERIFY2(opened.ok(), qPrintable(opened.reason));
-    QVERIFY(opened.exercise.startsWith(workspace.runFolder() + "/"));
+    const Result<QString> opened = workspace.open(package);
+    QVERIFY2(opened.ok(), qPrintable(opened.reason()));
+    QVERIFY(opened.value().startsWith(workspace.runFolder() + "/"));
     QCOMPARE(workspace.package(), package);
-    QCOMPARE(workspace.exerciseFor(package), opened.exercise);
+    QCOMPARE(workspace.exerciseFor(package), opened.value());
     QVERIFY(!workspace.hasUnsavedRecordings());
-    QCOMPARE(readExercise(opened.exercise).lines, lines);
+    QCOMPARE(readExercise(opened.value()).lines, lines);
     QCOMPARE(PackageWorkspace::readTarget(package).lines, lines);
     for (int n = 1; n <= kSentences; ++n) {
-        const QString sound = sentenceSoundPath(opened.exercise, n);
+        const QString sound = sentenceSoundPath(opened.value(), n);
         QCOMPARE(QFile::exists(sound), sounds.contains(n));
         if (sounds.contains(n))
             QCOMPARE(readBytes(sound), recording(n));
     }
     if (sounds.contains(8))
-        QVERIFY(sentenceSoundPath(opened.exercise, 8).endsWith(QString::fromUtf8(base) + "81.wav"));
+        QVERIFY(sentenceSoundPath(opened.value(), 8).endsWith(QString::fromUtf8(base) + "81.wav"));
 }
 
 void PackageTest::acceptedPackages_data()
@@ -250,10 +250,10 @@ void PackageTest::acceptedPackages()
     QFETCH(QList<ZipEntry>, entries);
     QVERIFY(makeZip(file("ok.pvz"), entries));
     QTemporaryDir into;
-    const Unpacked unpacked = unpackPackage(file("ok.pvz"), into.path());
-    QVERIFY2(unpacked.ok(), qPrintable(unpacked.reason));
-    QCOMPARE(readBytes(unpacked.exercise), kExercise);
-    QCOMPARE(readBytes(sentenceSoundPath(unpacked.exercise, 1)), recording(1));
+    const Result<QString> unpacked = unpackPackage(file("ok.pvz"), into.path());
+    QVERIFY2(unpacked.ok(), qPrintable(unpacked.reason()));
+    QCOMPARE(readBytes(unpacked.value()), kExercise);
+    QCOMPARE(readBytes(sentenceSoundPath(unpacked.value(), 1)), recording(1));
     // Only the exercise and its recordings come out.
     QCOMPARE(QDir(into.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
     // The same from memory, as the fuzz target reads it.
@@ -329,8 +329,8 @@ void PackageTest::badPackagesAreRefused()
         file("vell.pvz"),
         {{"vell.pvl", kExercise}, {"vell1.wav", recording(1)}, {"vell81.wav", recording(8)}}));
     PackageWorkspace workspace(file("bad-root"));
-    const PackageWorkspace::Result old = workspace.open(file("vell.pvz"));
-    QVERIFY2(old.ok(), qPrintable(old.reason));
+    const Result<QString> old = workspace.open(file("vell.pvz"));
+    QVERIFY2(old.ok(), qPrintable(old.reason()));
 
     const QString bad = file("dolent.pvz");
     QFile::remove(bad);
@@ -361,27 +361,27 @@ void PackageTest::badPackagesAreRefused()
         QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
     }
 
-    const PackageWorkspace::Result refused = workspace.open(bad);
+    const Result<QString> refused = workspace.open(bad);
     QVERIFY(!refused.ok());
-    QVERIFY2(refused.reason.contains(reason), qPrintable(refused.reason));
-    QVERIFY(refused.exercise.isEmpty());
+    QVERIFY2(refused.reason().contains(reason), qPrintable(refused.reason()));
+    QVERIFY(refused.value().isEmpty());
     QVERIFY(
-        packageNotOpenedMessage(bad, refused.reason).startsWith("No s'ha pogut obrir el paquet"));
+        packageNotOpenedMessage(bad, refused.reason()).startsWith("No s'ha pogut obrir el paquet"));
 
     // The exercise open before is still the one, with its files as they were, and nothing of
     // the bad package is left.
     QCOMPARE(workspace.package(), file("vell.pvz"));
-    QCOMPARE(workspace.exerciseFor(file("vell.pvz")), old.exercise);
-    QCOMPARE(readBytes(old.exercise), kExercise);
-    QCOMPARE(readBytes(sentenceSoundPath(old.exercise, 1)), recording(1));
-    QCOMPARE(readBytes(sentenceSoundPath(old.exercise, 8)), recording(8));
+    QCOMPARE(workspace.exerciseFor(file("vell.pvz")), old.value());
+    QCOMPARE(readBytes(old.value()), kExercise);
+    QCOMPARE(readBytes(sentenceSoundPath(old.value(), 1)), recording(1));
+    QCOMPARE(readBytes(sentenceSoundPath(old.value(), 8)), recording(8));
     QCOMPARE(QDir(workspace.runFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     QVERIFY(!workspace.hasUnsavedRecordings());
 
     // The same bytes from memory are refused alike.
     if (kind != "missing" && kind != "folder" && kind != "fifo") {
         QTemporaryDir into;
-        const Unpacked fromMemory = unpackPackageBytes(readBytes(bad), into.path());
+        const Result<QString> fromMemory = unpackPackageBytes(readBytes(bad), into.path());
         QVERIFY(!fromMemory.ok());
         QCOMPARE(QDir(into.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
     }
@@ -392,10 +392,10 @@ void PackageTest::editingStaysInTheCopyUntilSaved()
 {
     const QString loose = looseExercise("edita.pvl", linesOf({"Abans", "u"}), {1});
     const QString package = file("edita.pvz");
-    QVERIFY(writePackage(package, loose));
+    QVERIFY(writePackage(package, loose).ok());
     const QByteArray packed = readBytes(package);
     PackageWorkspace workspace(file("edit-root"));
-    const QString copy = workspace.open(package).exercise;
+    const QString copy = workspace.open(package).value();
     QVERIFY(!copy.isEmpty());
 
     // A take kept for sentence 2 and sentence 1's recording deleted: only the copy changes.
@@ -404,33 +404,33 @@ void PackageTest::editingStaysInTheCopyUntilSaved()
     QVERIFY(workspace.hasUnsavedRecordings());
     QCOMPARE(readBytes(package), packed);
     // A cancelled opening names the package again: the copy being edited stays.
-    QCOMPARE(workspace.open(package, false).exercise, copy);
+    QCOMPARE(workspace.open(package, false).value(), copy);
     QVERIFY(workspace.hasUnsavedRecordings());
 
     const ExerciseLines after = linesOf({"Després", "u", "dos"});
-    const PackageWorkspace::Result saved = workspace.save(package, after, copy);
-    QVERIFY2(saved.ok(), qPrintable(saved.reason));
-    QCOMPARE(saved.exercise, copy);
+    const Result<PackageWorkspace::Saved> saved = workspace.save(package, after, copy);
+    QVERIFY2(saved.ok(), qPrintable(saved.reason()));
+    QCOMPARE(saved.value().exercise, copy);
     QVERIFY(!workspace.hasUnsavedRecordings());
     // The earlier package went to the trash.
     QCOMPARE(readBytes(file("share/Trash/files/edita.pvz")), packed);
 
     PackageWorkspace other(file("edit-root"));
-    const QString reopened = other.open(package).exercise;
+    const QString reopened = other.open(package).value();
     QCOMPARE(readExercise(reopened).lines, after);
     QVERIFY(!QFile::exists(sentenceSoundPath(reopened, 1)));
     QCOMPARE(readBytes(sentenceSoundPath(reopened, 2)), recording(22));
 
     // Saved under another package name, the same copy goes on being edited.
-    const PackageWorkspace::Result copied = workspace.save(file("copia.pvz"), after, copy);
-    QVERIFY2(copied.ok(), qPrintable(copied.reason));
-    QCOMPARE(copied.exercise, copy);
+    const Result<PackageWorkspace::Saved> copied = workspace.save(file("copia.pvz"), after, copy);
+    QVERIFY2(copied.ok(), qPrintable(copied.reason()));
+    QCOMPARE(copied.value().exercise, copy);
     QCOMPARE(workspace.package(), file("copia.pvz"));
     QCOMPARE(workspace.exerciseFor(package), package);
 
     // Choosing the package afresh reads it from disk, dropping the copy's changes.
     QVERIFY(QFile::remove(sentenceSoundPath(copy, 2)));
-    const QString fresh = workspace.open(package).exercise;
+    const QString fresh = workspace.open(package).value();
     QVERIFY(fresh != copy);
     QVERIFY(!QFile::exists(copy));
     QCOMPARE(readBytes(sentenceSoundPath(fresh, 2)), recording(22));
@@ -439,13 +439,13 @@ void PackageTest::editingStaysInTheCopyUntilSaved()
 void PackageTest::savingAsAnExerciseWritesWhatItAlwaysWrote()
 {
     const QString loose = looseExercise("solt.pvl", linesOf({"Solt", "u"}), {1});
-    QVERIFY(writePackage(file("solt.pvz"), loose));
+    QVERIFY(writePackage(file("solt.pvz"), loose).ok());
     PackageWorkspace workspace(file("loose-root"));
-    const QString copy = workspace.open(file("solt.pvz")).exercise;
+    const QString copy = workspace.open(file("solt.pvz")).value();
     const ExerciseLines lines = linesOf({"Nou", "", "dos"});
-    const PackageWorkspace::Result saved = workspace.save(file("nou.pvl"), lines, copy);
-    QVERIFY2(saved.ok(), qPrintable(saved.reason));
-    QCOMPARE(saved.exercise, file("nou.pvl"));
+    const Result<PackageWorkspace::Saved> saved = workspace.save(file("nou.pvl"), lines, copy);
+    QVERIFY2(saved.ok(), qPrintable(saved.reason()));
+    QCOMPARE(saved.value().exercise, file("nou.pvl"));
     QCOMPARE(readBytes(file("nou.pvl")), encodeExercise(lines));
     QVERIFY(!QFile::exists(file("nou1.wav")));
     // A loose exercise is current now: the package's copy is gone.
@@ -486,7 +486,7 @@ void PackageTest::failedSavesChangeNothing()
             writeBytes(sentenceSoundPath(loose, 2), QByteArray(kMaxPackageEntryBytes + 1, 'x')));
     QByteArray earlier;
     if (target == "plena.pvz") {
-        QVERIFY(writePackage(path, loose));
+        QVERIFY(writePackage(path, loose).ok());
         earlier = readBytes(path);
         QVERIFY(QDir().mkpath(file("share/Trash/files")));
         QVERIFY(QDir().mkpath(file("share/Trash/info")));
@@ -496,14 +496,14 @@ void PackageTest::failedSavesChangeNothing()
                                "[Trash Info]\n"));
     }
     PackageWorkspace workspace(file("fail-root"));
-    const PackageWorkspace::Result saved = workspace.save(path, linesOf({"F", "u"}), loose);
+    const Result<PackageWorkspace::Saved> saved = workspace.save(path, linesOf({"F", "u"}), loose);
     if (!earlier.isEmpty()) {
         QCOMPARE(readBytes(path), earlier);
         QVERIFY(!QFile::exists(file("share/Trash/files/plena.pvz")));
         QDir(file("share/Trash/info")).removeRecursively();
     }
     QVERIFY(!saved.ok());
-    QVERIFY2(saved.reason.contains(reason), qPrintable(saved.reason));
+    QVERIFY2(saved.reason().contains(reason), qPrintable(saved.reason()));
     QCOMPARE(workspace.package(), QString());
     // No copy and no temporary file stays behind.
     QCOMPARE(QDir(workspace.runFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 0);
@@ -514,7 +514,7 @@ void PackageTest::failedSavesChangeNothing()
 void PackageTest::privateFolderGoesAtExit()
 {
     const QString loose = looseExercise("surt.pvl", linesOf({"S", "u"}), {1});
-    QVERIFY(writePackage(file("surt.pvz"), loose));
+    QVERIFY(writePackage(file("surt.pvz"), loose).ok());
     QString run;
     {
         PackageWorkspace workspace(file("exit-root"));
@@ -532,7 +532,7 @@ void PackageTest::privateFolderGoesAtExit()
 void PackageTest::privateFolderOfAKilledRunGoesAtTheNextStart()
 {
     const QString loose = looseExercise("mata.pvl", linesOf({"M", "u"}), {1});
-    QVERIFY(writePackage(file("mata.pvz"), loose));
+    QVERIFY(writePackage(file("mata.pvz"), loose).ok());
     const QString root = file("kill-root");
     // Another run of the program holds a package open (this test, started again).
     QProcess other;

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -311,26 +313,27 @@ class TestResults : public QObject
         QTemporaryDir dir;
         const QString exercise = dir.filePath("animals.pvl");
         QVERIFY(!collectsResults(exercise));
-        const ResultsWrite made = makeResultsFolder(exercise);
-        QVERIFY2(made.ok, qPrintable(made.reason));
+        const Result<QString> made = makeResultsFolder(exercise);
+        QVERIFY2(made.ok(), qPrintable(made.reason()));
         QVERIFY(collectsResults(exercise));
         struct stat st {
         };
-        QCOMPARE(::stat(QFile::encodeName(made.path).constData(), &st), 0);
+        QCOMPARE(::stat(QFile::encodeName(made.value()).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(01733));
-        QVERIFY(makeResultsFolder(exercise).ok); // already there
+        QCOMPARE(makeResultsFolder(exercise).value(), made.value()); // already there
 
-        const ResultsWrite w = writeRecord(made.path, "r.json", "{\"a\":1}");
-        QVERIFY2(w.ok, qPrintable(w.reason));
-        QCOMPARE(::stat(QFile::encodeName(w.path).constData(), &st), 0);
+        const Result<QString> w = writeRecord(made.value(), "r.json", "{\"a\":1}");
+        QVERIFY2(w.ok(), qPrintable(w.reason()));
+        QCOMPARE(::stat(QFile::encodeName(w.value()).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0644));
-        const ResultsWrite again = writeRecord(made.path, "r.json", "{\"b\":2}");
-        QVERIFY(!again.ok);
-        QFile f(w.path);
+        const Result<QString> again = writeRecord(made.value(), "r.json", "{\"b\":2}");
+        QVERIFY(!again.ok());
+        QCOMPARE(again.reason(), fileErrorReason(EEXIST));
+        QFile f(w.value());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("{\"a\":1}"));
         // No temporary file is left behind, either way.
-        QCOMPARE(QDir(made.path).entryList(QDir::Files | QDir::Hidden), QStringList({"r.json"}));
+        QCOMPARE(QDir(made.value()).entryList(QDir::Files | QDir::Hidden), QStringList({"r.json"}));
     }
 
     void writingFails()
@@ -341,13 +344,13 @@ class TestResults : public QObject
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
         {
             testing::AsOrdinaryUser user;
-            const ResultsWrite w = writeRecord(folder, "r.json", "{}");
-            QVERIFY(!w.ok);
-            QCOMPARE(w.reason, QString::fromUtf8("no hi ha permís per escriure-hi"));
+            const Result<QString> w = writeRecord(folder, "r.json", "{}");
+            QVERIFY(!w.ok());
+            QCOMPARE(w.reason(), QString::fromUtf8("no hi ha permís per escriure-hi"));
         }
-        const ResultsWrite gone = writeRecord(dir.filePath("no-hi-es"), "r.json", "{}");
-        QVERIFY(!gone.ok);
-        QCOMPARE(gone.reason, QString::fromUtf8("no s'ha trobat el fitxer o la carpeta"));
+        const Result<QString> gone = writeRecord(dir.filePath("no-hi-es"), "r.json", "{}");
+        QVERIFY(!gone.ok());
+        QCOMPARE(gone.reason(), QString::fromUtf8("no s'ha trobat el fitxer o la carpeta"));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 

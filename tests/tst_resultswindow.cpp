@@ -13,6 +13,9 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace testing;
@@ -156,6 +159,49 @@ class ResultsWindowTest : public QObject, private WindowFixture
         };
         QTest::mouseClick(view->printButton, Qt::LeftButton);
         QVERIFY(readBytes(file("class.pdf")).startsWith("%PDF"));
+    }
+
+    // An export that cannot be written says why, and never leaves a cut file in place of an
+    // earlier one (a full disk is told by the file size limit, which binds root too).
+    void exportFailures_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<qint64>("sizeLimit"); // 0 for none
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder gone") << "no-hi-es/class.csv" << qint64(0)
+                                     << QString::fromUtf8("no s'ha trobat el fitxer o la carpeta");
+        QTest::newRow("disk full")
+            << "class.csv" << qint64(10) << QString::fromUtf8("el disc és ple");
+    }
+    void exportFailures()
+    {
+        QFETCH(QString, target);
+        QFETCH(qint64, sizeLimit);
+        QFETCH(QString, reason);
+        QDir(dir->path()).mkdir("resultats");
+        writeBytes(file("class.csv"), "abans");
+        ResultsView view(folder(), ExerciseLines{});
+        QTRY_VERIFY(!view.loading());
+        QStringList told;
+        view.showMessage = [&told](const QString &message) { told << message; };
+        view.chooseExportFile = [&](const QString &) { return file(target); };
+
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = rlim_t(sizeLimit);
+        if (sizeLimit > 0)
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QTest::mouseClick(view.exportButton, Qt::LeftButton);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(told,
+                 QStringList{QStringLiteral("No s'han pogut exportar els resultats: ") + reason});
+        QCOMPARE(readBytes(file("class.csv")), QByteArray("abans"));
+        QCOMPARE(QDir(dir->path()).entryList({"*.csv*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"class.csv"});
     }
 
     void nameDialog()

@@ -221,8 +221,8 @@ void TestSoundFile::savesSixteenBitMono()
     sound.samples = tone(300, rate, channels, rate / 4, level);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("saved.wav"));
-    QString error;
-    QVERIFY2(saveSound(path, sound, error), qPrintable(error));
+    const Outcome written = saveSound(path, sound);
+    QVERIFY2(written.ok(), qPrintable(written.reason()));
 
     const FileSound saved = readSound(path);
     QVERIFY(saved.ok);

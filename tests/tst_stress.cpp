@@ -188,9 +188,10 @@ void StressTest::writeSounds()
     for (const char *name : {"animals", "ple"}) {
         for (int n = 1; n <= pruvel::kSentences; n += 3) {
             const QString path = pruvel::sentenceSoundPath(file(QString(name) + ".pvl"), n);
-            QString error;
-            if (!QFile::exists(path))
-                QVERIFY2(pruvel::saveSound(path, sound, error), qPrintable(error));
+            if (!QFile::exists(path)) {
+                const pruvel::Outcome saved = pruvel::saveSound(path, sound);
+                QVERIFY2(saved.ok(), qPrintable(saved.reason()));
+            }
         }
     }
 }

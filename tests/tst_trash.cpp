@@ -61,7 +61,7 @@ class TestTrash : public QObject
         const QString path = file("home/docs/lliçó 1.wav");
         write(path, "so");
         const QString trash = file("home/.local/share/Trash");
-        QCOMPARE(moveToTrash(path), trash + "/files/lliçó 1.wav");
+        QCOMPARE(moveToTrash(path).value(), trash + "/files/lliçó 1.wav");
         QVERIFY(!QFile::exists(path));
         QCOMPARE(read(trash + "/files/lliçó 1.wav"), QByteArray("so"));
         QCOMPARE(mode(trash), 0700);
@@ -82,9 +82,10 @@ class TestTrash : public QObject
         write(file("home/plain"), "");
         qputenv("HOME", QFile::encodeName(file("home/plain/home")));
         write(file("home/docs/f.wav"), "f");
-        const QString where = moveToTrash(file("home/docs/f.wav"));
+        const Result<QString> where = moveToTrash(file("home/docs/f.wav"));
         QVERIFY(QDir::setCurrent(before));
-        QCOMPARE(where, QString());
+        QVERIFY(!where.ok());
+        QCOMPARE(where.reason(), QString::fromUtf8("no es pot moure a la paperera"));
         QCOMPARE(read(file("home/docs/f.wav")), QByteArray("f"));
         QCOMPARE(QDir(file("home/docs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"f.wav"});
@@ -99,7 +100,7 @@ class TestTrash : public QObject
         write(trash + "/info/a.wav.trashinfo", "[Trash Info]\n");
         write(trash + "/files/a.2.wav", "també");
         write(file("home/docs/a.wav"), "ara");
-        QCOMPARE(moveToTrash(file("home/docs/a.wav")), trash + "/files/a.3.wav");
+        QCOMPARE(moveToTrash(file("home/docs/a.wav")).value(), trash + "/files/a.3.wav");
         QCOMPARE(read(trash + "/files/a.wav"), QByteArray("abans"));
         QCOMPARE(read(trash + "/files/a.2.wav"), QByteArray("també"));
         QCOMPARE(read(trash + "/files/a.3.wav"), QByteArray("ara"));
@@ -116,27 +117,33 @@ class TestTrash : public QObject
         for (int n = 2; n <= 1000; ++n)
             write(info + QStringLiteral("/b.%1.trashinfo").arg(n), "");
         write(file("home/docs/b"), "x");
-        QCOMPARE(moveToTrash(file("home/docs/b")), QString());
+        QVERIFY(!moveToTrash(file("home/docs/b")).ok());
         QCOMPARE(read(file("home/docs/b")), QByteArray("x"));
     }
 
     void nothingToTrash_data()
     {
         QTest::addColumn<QString>("what");
-        QTest::newRow("missing") << "missing";
-        QTest::newRow("folder") << "folder";
-        QTest::newRow("link") << "link";
+        QTest::addColumn<QString>("reason");
+        const QString stays = QString::fromUtf8("no es pot moure a la paperera");
+        QTest::newRow("missing") << "missing"
+                                 << QString::fromUtf8("no s'ha trobat el fitxer o la carpeta");
+        QTest::newRow("folder") << "folder" << stays;
+        QTest::newRow("link") << "link" << stays;
     }
     void nothingToTrash()
     {
         QFETCH(QString, what);
+        QFETCH(QString, reason);
         const QString path = file("home/docs/x.wav");
         write(file("home/docs/target.wav"), "t");
         if (what == "folder")
             QVERIFY(QDir().mkpath(path));
         if (what == "link")
             QVERIFY(QFile::link(file("home/docs/target.wav"), path));
-        QCOMPARE(moveToTrash(path), QString());
+        const Result<QString> moved = moveToTrash(path);
+        QVERIFY(!moved.ok());
+        QCOMPARE(moved.reason(), reason);
         QCOMPARE(read(file("home/docs/target.wav")), QByteArray("t"));
         QVERIFY(!QDir(file("home/.local/share/Trash/files")).exists() ||
                 QDir(file("home/.local/share/Trash/files")).isEmpty());
@@ -174,7 +181,7 @@ class TestTrash : public QObject
         testing::AsOrdinaryUser user;
         if (!testing::AsOrdinaryUser::refusesNewFiles(lockedPath))
             QSKIP("cannot make a folder refuse new files here");
-        QCOMPARE(moveToTrash(file("home/docs/c.wav")), QString());
+        QVERIFY(!moveToTrash(file("home/docs/c.wav")).ok());
         QCOMPARE(read(file("home/docs/c.wav")), QByteArray("c"));
         QVERIFY(!QDir(trash + "/files").exists() || QDir(trash + "/files").isEmpty());
         QVERIFY(!QDir(trash + "/info").exists() || QDir(trash + "/info").isEmpty());
@@ -213,7 +220,7 @@ class TestTrash : public QObject
             QVERIFY(QFile::link(top + "/elsewhere", top + "/.Trash"));
         }
         write(top + "/classe/d.wav", "d");
-        QCOMPARE(moveToTrash(top + "/classe/d.wav"), top + "/" + expected + "/files/d.wav");
+        QCOMPARE(moveToTrash(top + "/classe/d.wav").value(), top + "/" + expected + "/files/d.wav");
         QCOMPARE(read(top + "/" + expected + "/files/d.wav"), QByteArray("d"));
         QCOMPARE(mode(top + "/" + expected), 0700);
         // Path is relative to the disk's top, so that the trash moves with the disk.
@@ -303,15 +310,16 @@ class TestTrash : public QObject
             QSKIP("cannot make a folder refuse new files here");
         QCOMPARE(trashAvailable(path), available);
         QCOMPARE(tree(), before);
-        QCOMPARE(!moveToTrash(path).isEmpty(), available);
+        QCOMPARE(moveToTrash(path).ok(), available);
     }
 
     void takenBackWithItsEntry()
     {
         const QString path = file("home/docs/e.wav");
         write(path, "e");
-        const QString inTrash = moveToTrash(path);
-        QVERIFY(!inTrash.isEmpty());
+        const Result<QString> moved = moveToTrash(path);
+        QVERIFY2(moved.ok(), qPrintable(moved.reason()));
+        const QString inTrash = moved.value();
         takeBackFromTrash(inTrash, path);
         QCOMPARE(read(path), QByteArray("e"));
         QVERIFY(QDir(file("home/.local/share/Trash/files")).isEmpty());

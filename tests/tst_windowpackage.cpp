@@ -26,9 +26,9 @@ class WindowPackageTest : public QObject, private RecordingFixture
         writeTone(pruvel::sentenceSoundPath(loose, 1), 0.5, 22050, 440);
         writeTone(pruvel::sentenceSoundPath(loose, 2), 0.5, 22050, 660);
         const QString package = file(name + ".pvz");
-        QString reason;
-        if (!pruvel::writePackage(package, loose, &reason))
-            qWarning("%s", qPrintable(reason));
+        const pruvel::Outcome written = pruvel::writePackage(package, loose);
+        if (!written.ok())
+            qWarning("%s", qPrintable(written.reason()));
         for (const QString &f :
              {loose, pruvel::sentenceSoundPath(loose, 1), pruvel::sentenceSoundPath(loose, 2)})
             QFile::remove(f);
