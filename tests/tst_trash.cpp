@@ -319,7 +319,7 @@ class TestTrash : public QObject
         write(path, "e");
         const Result<QString> moved = moveToTrash(path);
         QVERIFY2(moved.ok(), qPrintable(moved.reason()));
-        const QString inTrash = moved.value();
+        const QString &inTrash = moved.value();
         takeBackFromTrash(inTrash, path);
         QCOMPARE(read(path), QByteArray("e"));
         QVERIFY(QDir(file("home/.local/share/Trash/files")).isEmpty());

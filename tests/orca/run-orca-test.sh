@@ -28,6 +28,11 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/ho
     XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime
 # A sound server, where the test is given one (CTest's "pulse" fixture), lets the teacher record.
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS SPEECHD_ADDRESS
+# Under the sanitizers: libxkbcommon-x11 copies the X server's names with strndup() from buffers
+# that hold no NUL, which strndup() allows but strict_string_checks reports.
+if [[ -n ${ASAN_OPTIONS:-} ]]; then
+    export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0
+fi
 # The whole run is bounded, whatever hangs.
 exec timeout --kill-after=10 420 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
     dbus-run-session -- /usr/bin/python3 "$here/orcadrive.py" "$pruvel" "$sample" "$work"
