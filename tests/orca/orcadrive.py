@@ -186,6 +186,14 @@ def press_until(key, pattern, what, tries=30):
     return False
 
 
+def activate(key, pattern, what, said, said_what):
+    """Moves the focus with `key` to the button Orca names as `pattern`, presses it, and waits
+    for Orca to say what matches `said`."""
+    press_until(key, pattern, what)
+    keys("space")
+    return speech.wait(said, said_what)
+
+
 def main():
     exercise_dir = os.path.join(WORK, "exercici")
     shutil.rmtree(exercise_dir, ignore_errors=True)
@@ -300,9 +308,8 @@ def main():
     speech.wait(r"Ajudes per frase.*Escoltes", "the help report's table")
     speech.settle()
     step("the whole text, from the Text button")
-    press_until("Tab", r"^Text push button", "the Text button")
-    keys("space")
-    speech.wait(re.escape(sentences[-1]), "the whole text")
+    activate("Tab", r"^Text push button", "the Text button",
+             re.escape(sentences[-1]), "the whole text")
 
     step("teacher mode, from the code box")
     press_until("Tab", r"^Codi text", "the code box")
@@ -315,10 +322,9 @@ def main():
         failures.append("a teacher's box is described with the pupil's words")
 
     step("the status line, from a listen button")
-    press_until("Tab", r"^Escolta la frase 3 push button", "the listen button of sentence 3")
-    keys("space")
-    speech.wait(r"^notification Frase 3 · .*aturat|^notification Frase 3 · .*reproduint",
-                "the status line on a listen")
+    activate("Tab", r"^Escolta la frase 3 push button", "the listen button of sentence 3",
+             r"^notification Frase 3 · .*aturat|^notification Frase 3 · .*reproduint",
+             "the status line on a listen")
     # Recording needs a sound server: CTest gives the test its private one.
     if subprocess.run(["pactl", "info"], capture_output=True, check=False).returncode != 0:
         if os.environ.get("CI") == "true":
@@ -326,14 +332,12 @@ def main():
         print("no sound server: the recording's status line is not tried", flush=True)
         return
     step("the status line while recording")
-    press_until("ISO_Left_Tab", r"^Enregistra push button", "the record button")
-    keys("space")
-    speech.wait(r"^notification Frase 3 · enregistrant", "the status line while recording")
+    activate("ISO_Left_Tab", r"^Enregistra push button", "the record button",
+             r"^notification Frase 3 · enregistrant", "the status line while recording")
     speech.settle()
     step("the status line when stopped")
-    press_until("ISO_Left_Tab", r"^Atura push button", "the stop button")
-    keys("space")
-    speech.wait(r"^notification Frase 3 · .* aturat", "the status line when stopped")
+    activate("ISO_Left_Tab", r"^Atura push button", "the stop button",
+             r"^notification Frase 3 · .* aturat", "the status line when stopped")
 
 if __name__ == "__main__":
     try:
