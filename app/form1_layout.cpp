@@ -251,7 +251,9 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
                           QSize(29, 33));
     place(Command1, 10020, 0, 465, 465);
 
-    Label2 = label(Picture1, "Label2", "La teva nota es: 10", comic(12, false), white);
+    // Made empty, as Form_Load leaves it: a grade set here and cleared there would have its
+    // text laid out in a font the first frame does not otherwise show.
+    Label2 = label(Picture1, "Label2", {}, comic(12, false), white);
     place(Label2, 2790, 60, 4575, 375);
 
     lent = new QToolButton(Picture1);
