@@ -13,9 +13,11 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QFontInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTranslator>
 
@@ -49,6 +51,7 @@ class WindowTest : public QObject, private WindowFixture
     void layout_data();
     void layout();
     void createdState();
+    void madeWhenFirstNeeded();
     void stackingAndFocus();
     void fonts();
     void answerBoxesLookAsTheStyleDrawsThem_data();
@@ -170,6 +173,23 @@ void WindowTest::createdState()
     tick();
     tick();
     QCOMPARE(w->Label2->text(), QString());
+}
+
+// A label's text document and the recordings' folder watcher are not made before the first
+// paint, which does not need them, but when an exercise or the feedback does.
+void WindowTest::madeWhenFirstNeeded()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(w->findChildren<QTextDocument *>().isEmpty());
+    QVERIFY(w->findChildren<QFileSystemWatcher *>().isEmpty());
+    QCOMPARE(w->Label5->focusPolicy(), Qt::NoFocus);
+    open({"T", "sol"});
+    QCOMPARE(w->findChildren<QFileSystemWatcher *>().size(), 1);
+    QTest::keyClicks(box(*w, 1), "sol");
+    tick();
+    QVERIFY(w->Label5->isVisible());
+    QCOMPARE(w->Label5->focusPolicy(), Qt::TabFocus);
+    QCOMPARE(w->informe->textFormat(), Qt::RichText);
 }
 
 void WindowTest::stackingAndFocus()
