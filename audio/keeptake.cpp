@@ -26,10 +26,14 @@ KeptTake keepLevelled(const QString &take, const TakeLevels &levels, const QStri
                       bool inCache)
 {
     KeptTake result;
-    std::unique_ptr<SoundReader> reader;
-    if (SoundReader::open(take, reader, result.reason) != LoadResult::Loaded) {
-        if (result.reason.isEmpty())
-            result.reason = fileErrorReason(ENOENT);
+    OpenedSound<SoundReader> opened = SoundReader::open(take);
+    if (!opened.ok()) {
+        result.reason = opened.reason();
+        return result;
+    }
+    const std::unique_ptr<SoundReader> reader = sourceOrNull(std::move(opened));
+    if (!reader) {
+        result.reason = fileErrorReason(ENOENT);
         return result;
     }
     // The levels describe what was written; a file that says otherwise is not that take.

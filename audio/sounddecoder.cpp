@@ -451,61 +451,51 @@ bool SoundDecoder::receive()
         m_header.fileChannels = reply.fileChannels;
         m_header.frames = reply.frames;
         m_header.id = reply.id;
-        m_header.error = QString::fromUtf8(reason);
+        m_header.reason = QString::fromUtf8(reason);
     }
     return true;
 }
 
-LoadResult SoundDecoder::open(const QString &path, std::unique_ptr<SoundSource> &source,
-                              QString &error)
+OpenedSound<SoundSource> SoundDecoder::open(const QString &path)
 {
-    source.reset();
     // The process may have been started in another working folder.
     const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    if (name.size() > kMaxPathBytes) {
-        error = fileErrorReason(ENAMETOOLONG);
-        return LoadResult::Failed;
-    }
+    if (name.size() > kMaxPathBytes)
+        return Outcome::fromErrno(ENAMETOOLONG);
     bool sent = false;
     // Once again if the process had died since the last request.
     for (int attempt = 0; attempt < 2 && !sent; ++attempt)
         sent = start() && send(Open, 0, 0, 0, 0, name);
-    if (!sent) {
-        error = notASoundReason();
-        return LoadResult::Failed;
-    }
+    if (!sent)
+        return Outcome::failure(notASoundReason());
     m_pending.push_back({Open, nullptr});
     // Earlier requests (blocks read ahead) are answered first.
     for (size_t answers = m_pending.size(); answers > 0; --answers) {
-        if (!receive()) {
-            error = notASoundReason();
-            return LoadResult::Failed;
-        }
+        if (!receive())
+            return Outcome::failure(notASoundReason());
     }
     const Header h = m_header;
-    if (h.status == int(LoadResult::Missing))
-        return LoadResult::Missing;
-    if (h.status != int(LoadResult::Loaded) || h.rate < 1 || h.rate > kMaxSampleRate ||
-        h.channels < 1 || h.channels > kMaxChannels || h.fileChannels < h.channels ||
-        h.frames < -1) {
-        error = h.error.isEmpty() ? notASoundReason() : h.error;
-        return LoadResult::Failed;
-    }
-    source =
-        std::make_unique<DecodedSound>(this, h.id, h.rate, h.channels, h.fileChannels, h.frames);
-    return LoadResult::Loaded;
+    if (h.status == NoFile)
+        return std::nullopt;
+    if (h.status != Opened || h.rate < 1 || h.rate > kMaxSampleRate || h.channels < 1 ||
+        h.channels > kMaxChannels || h.fileChannels < h.channels || h.frames < -1)
+        return Outcome::failure(h.reason.isEmpty() ? notASoundReason() : h.reason);
+    return std::make_unique<DecodedSound>(this, h.id, h.rate, h.channels, h.fileChannels, h.frames);
 }
 
-LoadResult openSound(const QString &path, std::unique_ptr<SoundSource> &source, QString &error)
+OpenedSound<SoundSource> openSound(const QString &path)
 {
     SoundDecoder &decoder = SoundDecoder::shared();
     if (decoder.start())
-        return decoder.open(path, source, error);
+        return decoder.open(path);
     // No decoder to start (a broken installation): read here, behind the header checks.
-    std::unique_ptr<SoundReader> reader;
-    const LoadResult result = SoundReader::open(path, reader, error);
-    source = std::move(reader);
-    return result;
+    OpenedSound<SoundReader> opened = SoundReader::open(path);
+    if (!opened.ok())
+        return opened.outcome();
+    std::optional<std::unique_ptr<SoundReader>> reader = std::move(opened).value();
+    if (!reader)
+        return std::nullopt;
+    return std::move(*reader);
 }
 
 } // namespace pruvel

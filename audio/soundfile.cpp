@@ -188,40 +188,32 @@ SoundReader::~SoundReader()
         sf_close(m_file);
 }
 
-LoadResult SoundReader::open(const QString &path, std::unique_ptr<SoundReader> &reader,
-                             QString &error)
+OpenedSound<SoundReader> SoundReader::open(const QString &path)
 {
-    reader.reset();
     auto io = std::make_unique<Io>();
     // Non-blocking, so that a FIFO or a device never holds the window up in open().
     io->fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (io->fd < 0) {
         if (errno == ENOENT)
-            return LoadResult::Missing;
-        error = fileErrorReason(errno);
-        return LoadResult::Failed;
+            return std::nullopt;
+        return Outcome::fromErrno(errno);
     }
     struct stat st {
     };
-    if (::fstat(io->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? fileErrorReason(EISDIR) : notASoundReason();
-        return LoadResult::Failed;
-    }
+    if (::fstat(io->fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? Outcome::fromErrno(EISDIR)
+                                   : Outcome::failure(notASoundReason());
     io->size = st.st_size;
-    if (!listChunksSane(io->fd, io->size)) {
-        error = notASoundReason();
-        return LoadResult::Failed;
-    }
+    if (!listChunksSane(io->fd, io->size))
+        return Outcome::failure(notASoundReason());
 
     static SF_VIRTUAL_IO functions{&Io::length, &Io::seek, &Io::read, &Io::write, &Io::tell};
     SF_INFO info{};
     std::unique_ptr<SoundReader> r(new SoundReader);
     r->m_file = sf_open_virtual(&functions, SFM_READ, &info, io.get());
     if (!r->m_file || info.channels < 1 || info.channels > kMaxFileChannels ||
-        info.samplerate < 1 || info.samplerate > kMaxSampleRate) {
-        error = notASoundReason();
-        return LoadResult::Failed;
-    }
+        info.samplerate < 1 || info.samplerate > kMaxSampleRate)
+        return Outcome::failure(notASoundReason());
     r->m_io = std::move(io);
     r->m_rate = info.samplerate;
     r->m_fileChannels = info.channels;
@@ -231,8 +223,7 @@ LoadResult SoundReader::open(const QString &path, std::unique_ptr<SoundReader> &
     const bool unknown = info.frames >= SF_COUNT_MAX / 2 ||
                          (info.frames == 0 && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC);
     r->m_frames = unknown ? -1 : std::clamp<qint64>(info.frames, 0, bound);
-    reader = std::move(r);
-    return LoadResult::Loaded;
+    return r;
 }
 
 qint64 SoundReader::read(float *frames, qint64 maxFrames)
@@ -469,10 +460,9 @@ bool TakeWriter::moveToCache()
     m_noteFd = -1;
     m_frames = 0;
     QString error;
-    std::unique_ptr<SoundReader> reader;
-    const bool readable = SoundReader::open(full, reader, error) == LoadResult::Loaded;
+    std::unique_ptr<SoundReader> reader = sourceOrNull(SoundReader::open(full));
     bool ok = openAt(cacheFolder(), error);
-    if (ok && readable && reader->channels() == 1)
+    if (ok && reader && reader->channels() == 1)
         ok = copyBlocks(*reader, std::numeric_limits<qint64>::max(),
                         [this](const float *frames, qint64 count) { return put(frames, count); });
     reader.reset();
@@ -632,20 +622,22 @@ void TakeWriter::removeLeftovers()
     }
 }
 
-LoadResult loadSound(const QString &path, Sound &sound, QString &error)
+Result<std::optional<Sound>> loadSound(const QString &path)
 {
-    sound = Sound{};
-    std::unique_ptr<SoundReader> reader;
-    const LoadResult result = SoundReader::open(path, reader, error);
-    if (result != LoadResult::Loaded)
-        return result;
+    OpenedSound<SoundReader> opened = SoundReader::open(path);
+    if (!opened.ok())
+        return opened.outcome();
+    const std::unique_ptr<SoundReader> reader = sourceOrNull(std::move(opened));
+    if (!reader)
+        return std::nullopt;
+    Sound sound;
     sound.rate = reader->rate();
     sound.channels = reader->channels();
     copyBlocks(*reader, sound.maxFrames(), [&sound](const float *frames, qint64 count) {
         sound.samples.insert(sound.samples.end(), frames, frames + count * sound.channels);
         return true;
     });
-    return LoadResult::Loaded;
+    return sound;
 }
 
 bool copyBlocks(SoundSource &from, qint64 limit,

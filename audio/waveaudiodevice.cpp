@@ -180,15 +180,13 @@ bool WaveAudioDevice::open()
     if (m_fileName.isEmpty())
         return fail(QStringLiteral("No file name to open"));
     close();
-    std::unique_ptr<SoundSource> reader;
-    QString error;
     // Only the header is read here, by the decoder process. A file that cannot be read opens
     // as an empty sound, so that the teacher can record a new take over it.
-    const LoadResult result = m_decoder ? m_decoder->open(m_fileName, reader, error)
-                                        : openSound(m_fileName, reader, error);
-    if (result == LoadResult::Failed)
-        m_error = error;
-    setSound(std::move(reader));
+    OpenedSound<SoundSource> opened =
+        m_decoder ? m_decoder->open(m_fileName) : openSound(m_fileName);
+    if (!opened.ok())
+        m_error = opened.reason();
+    setSound(sourceOrNull(std::move(opened)));
     m_openedPath = m_fileName;
     setState(State::Stopped);
     emit soundChanged();
@@ -473,10 +471,7 @@ void WaveAudioDevice::finishRecording()
         return;
     }
     // What was recorded is played back from its file.
-    std::unique_ptr<SoundReader> reader;
-    QString error;
-    SoundReader::open(m_take->path(), reader, error);
-    setSound(std::move(reader));
+    setSound(sourceOrNull(SoundReader::open(m_take->path())));
     setState(State::Stopped);
     emit soundChanged();
 }
@@ -583,10 +578,7 @@ void WaveAudioDevice::savedLevelled(const std::shared_ptr<SaveJob> &job)
         if (m_state == State::Playing)
             m_out->stop();
         m_take.reset();
-        std::unique_ptr<SoundReader> reader;
-        QString error;
-        SoundReader::open(job->target, reader, error);
-        setSound(std::move(reader));
+        setSound(sourceOrNull(SoundReader::open(job->target)));
         m_fileName = job->target;
         m_openedPath = job->target;
         setState(State::Stopped);
@@ -634,10 +626,13 @@ bool WaveAudioDevice::takeSound(const QString &path)
     if (m_fileName.isEmpty())
         return fail(QStringLiteral("No file name to record into"));
     // Read in this process, behind the header check: a file of our own voice, short.
-    std::unique_ptr<SoundSource> source;
+    OpenedSound<SoundSource> opened = openSound(path);
+    if (!opened.ok())
+        return fail(opened.reason());
+    const std::unique_ptr<SoundSource> source = sourceOrNull(std::move(opened));
+    if (!source || source->frames() == 0)
+        return fail(notASoundReason());
     QString error;
-    if (openSound(path, source, error) != LoadResult::Loaded || source->frames() == 0)
-        return fail(error.isEmpty() ? notASoundReason() : error);
     std::unique_ptr<TakeWriter> take =
         TakeWriter::create(m_fileName, source->rate(), error, m_takesInCache);
     if (!take)
@@ -657,9 +652,7 @@ bool WaveAudioDevice::takeSound(const QString &path)
     if (m_state == State::Playing)
         m_out->stop();
     m_take = std::move(take);
-    std::unique_ptr<SoundReader> reader;
-    SoundReader::open(m_take->path(), reader, error);
-    setSound(std::move(reader));
+    setSound(sourceOrNull(SoundReader::open(m_take->path())));
     if (m_state == State::Closed)
         m_openedPath.clear();
     setState(State::Stopped);

@@ -355,8 +355,8 @@ class FileIn : public pruvel::SoundIn
     explicit FileIn(const QString &path) : m_path(path) {}
     bool start(int, int) override
     {
-        QString error;
-        return pruvel::SoundReader::open(m_path, m_reader, error) == pruvel::LoadResult::Loaded;
+        m_reader = pruvel::sourceOrNull(pruvel::SoundReader::open(m_path));
+        return m_reader != nullptr;
     }
     int rate() const override { return m_reader ? m_reader->rate() : kRate; }
     int channels() const override { return m_reader ? m_reader->channels() : 1; }

@@ -106,12 +106,11 @@ void DecoderTest::readsWhatThisProcessReads()
     const QString file = path(QStringLiteral("sound"));
     QVERIFY(writeTone(file, seconds, rate, 440, format, channels));
 
-    std::unique_ptr<SoundReader> here;
-    QString error;
-    QCOMPARE(SoundReader::open(file, here, error), LoadResult::Loaded);
+    const std::unique_ptr<SoundReader> here = sourceOrNull(SoundReader::open(file));
+    QVERIFY(here);
     SoundDecoder decoder(m_program);
-    std::unique_ptr<SoundSource> there;
-    QCOMPARE(decoder.open(file, there, error), LoadResult::Loaded);
+    const std::unique_ptr<SoundSource> there = sourceOrNull(decoder.open(file));
+    QVERIFY(there);
     QCOMPARE(there->rate(), here->rate());
     QCOMPARE(there->channels(), here->channels());
     QCOMPARE(there->frames(), here->frames());
@@ -136,14 +135,13 @@ void DecoderTest::brokenDecoderIsReplaced()
     decoder.setTimeoutMs(300);
     QVERIFY(decoder.start());
     const pid_t first = decoder.pid();
-    std::unique_ptr<SoundSource> sound;
-    QString error;
     {
         Watchdog watchdog(20, "opening through a broken decoder");
-        QCOMPARE(decoder.open(file, sound, error), LoadResult::Failed);
+        const OpenedSound<SoundSource> opened = decoder.open(file);
+        QVERIFY(!opened.ok());
+        QVERIFY(!opened.value());
+        QCOMPARE(opened.reason(), QStringLiteral("no és un fitxer de so"));
     }
-    QVERIFY(!sound);
-    QCOMPARE(error, QStringLiteral("no és un fitxer de so"));
     // Killed, so that it burns no core, and a fresh one is ready for the next file.
     QVERIFY(gone(first));
     QVERIFY(decoder.running());
@@ -157,9 +155,8 @@ void DecoderTest::killedDecoderEndsTheSoundAndComesBack()
     QVERIFY(writeTone(file, 15.0, 22050));
     const std::vector<float> whole = readSound(file).samples;
     SoundDecoder decoder(m_program);
-    std::unique_ptr<SoundSource> sound;
-    QString error;
-    QCOMPARE(decoder.open(file, sound, error), LoadResult::Loaded);
+    std::unique_ptr<SoundSource> sound = sourceOrNull(decoder.open(file));
+    QVERIFY(sound);
     std::vector<float> block(8000);
     QCOMPARE(sound->read(block.data(), 1000), 1000);
     const pid_t first = decoder.pid();
@@ -172,8 +169,8 @@ void DecoderTest::killedDecoderEndsTheSoundAndComesBack()
     QCOMPARE(sound->read(block.data(), 1000), 0);
     QVERIFY(!sound->seek(0));
 
-    std::unique_ptr<SoundSource> again;
-    QCOMPARE(decoder.open(file, again, error), LoadResult::Loaded);
+    std::unique_ptr<SoundSource> again = sourceOrNull(decoder.open(file));
+    QVERIFY(again);
     QVERIFY(decoder.pid() != first);
     QVERIFY(gone(first));
     block.resize(whole.size());
@@ -272,8 +269,9 @@ int decoderThatStallsAfterTheFirstBlock()
             return 0;
         Reply reply{};
         if (request.op == Open) {
-            QString error;
-            reply.status = qint32(SoundReader::open(QFile::decodeName(payload), reader, error));
+            // The test's own sound: there, and playable.
+            reader = sourceOrNull(SoundReader::open(QFile::decodeName(payload)));
+            reply.status = Opened;
             reply.id = 1;
             reply.rate = reader->rate();
             reply.channels = reader->channels();
