@@ -66,13 +66,14 @@ KeptTake keepLevelled(const QString &take, const TakeLevels &levels, const QStri
         return whole.result().integrated;
     });
 
-    QString error;
-    std::unique_ptr<TakeWriter> out = TakeWriter::create(target, rate, error, inCache);
-    if (!out) {
-        result.reason = error;
+    Result<std::unique_ptr<TakeWriter>> made = TakeWriter::create(target, rate, inCache);
+    if (!made.ok()) {
+        result.reason = made.reason();
         return result;
     }
+    const std::unique_ptr<TakeWriter> out = std::move(made).value();
     out->setFlushedAtFinish();
+    QString error;
     std::vector<float> block;
     const float gain = float(plan.gain);
     const bool written =

@@ -305,15 +305,17 @@ TakeWriter::~TakeWriter()
     forget();
 }
 
-std::unique_ptr<TakeWriter> TakeWriter::create(const QString &target, int rate, QString &error,
-                                               bool inCache)
+Result<std::unique_ptr<TakeWriter>> TakeWriter::create(const QString &target, int rate,
+                                                       bool inCache)
 {
     std::unique_ptr<TakeWriter> take(new TakeWriter);
     take->m_rate = rate;
-    const QString folder = QFileInfo(target).absolutePath();
-    if ((!inCache && take->openAt(folder, error)) || take->openAt(cacheFolder(), error))
+    if (!inCache && take->openAt(QFileInfo(target).absolutePath()).ok())
         return take;
-    return nullptr;
+    // The cache's reason, when it fails too: the last place tried.
+    if (const Outcome opened = take->openAt(cacheFolder()); !opened.ok())
+        return opened;
+    return take;
 }
 
 bool TakeWriter::intact() const
@@ -327,14 +329,12 @@ bool TakeWriter::intact() const
            held.st_ino == named.st_ino;
 }
 
-bool TakeWriter::openAt(const QString &folder, QString &error)
+Outcome TakeWriter::openAt(const QString &folder)
 {
     QByteArray name = encoded(folder) + '/' + kTempPrefix + "XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = fileErrorReason(errno);
-        return false;
-    }
+    if (fd < 0)
+        return Outcome::fromErrno(errno);
     // The usual permissions rather than mkstemp's private ones, as for any new file.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -346,10 +346,10 @@ bool TakeWriter::openAt(const QString &folder, QString &error)
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE *file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file) {
-        error = fileErrorReason(errno ? errno : ENOSPC);
+        const Outcome failed = Outcome::fromErrno(errno ? errno : ENOSPC);
         ::close(fd);
         ::unlink(name.constData());
-        return false;
+        return failed;
     }
     // Without clipping, a sample a hair over full scale would wrap round to a loud click.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -373,7 +373,7 @@ bool TakeWriter::openAt(const QString &folder, QString &error)
             ::close(noteFd);
         }
     }
-    return true;
+    return {};
 }
 
 namespace
@@ -459,9 +459,8 @@ bool TakeWriter::moveToCache()
     m_note.clear();
     m_noteFd = -1;
     m_frames = 0;
-    QString error;
     std::unique_ptr<SoundReader> reader = sourceOrNull(SoundReader::open(full));
-    bool ok = openAt(cacheFolder(), error);
+    bool ok = openAt(cacheFolder()).ok();
     if (ok && reader && reader->channels() == 1)
         ok = copyBlocks(*reader, std::numeric_limits<qint64>::max(),
                         [this](const float *frames, qint64 count) { return put(frames, count); });
@@ -657,10 +656,10 @@ bool copyBlocks(SoundSource &from, qint64 limit,
 
 Outcome saveSound(const QString &path, const Sound &sound)
 {
-    QString error;
-    std::unique_ptr<TakeWriter> take = TakeWriter::create(path, sound.rate, error);
-    if (!take)
-        return Outcome::failure(error);
+    Result<std::unique_ptr<TakeWriter>> made = TakeWriter::create(path, sound.rate);
+    if (!made.ok())
+        return made.outcome();
+    const std::unique_ptr<TakeWriter> take = std::move(made).value();
     const qint64 frames = sound.frames();
     for (qint64 first = 0; first < frames; first += kBlock) {
         const qint64 n = std::min(kBlock, frames - first);

@@ -102,11 +102,11 @@ class TakeWriter
     TakeWriter(const TakeWriter &) = delete;
     TakeWriter &operator=(const TakeWriter &) = delete;
 
-    // Null with a Catalan reason when no temporary file can be made anywhere. The take is
-    // written beside its target, unless inCache (the target's folder is not the one it
-    // belongs in) or that folder cannot be written.
-    static std::unique_ptr<TakeWriter> create(const QString &target, int rate, QString &error,
-                                              bool inCache = false);
+    // Fails when no temporary file can be made anywhere. The take is written beside its
+    // target, unless inCache (the target's folder is not the one it belongs in) or that folder
+    // cannot be written.
+    static Result<std::unique_ptr<TakeWriter>> create(const QString &target, int rate,
+                                                      bool inCache = false);
 
     int rate() const { return m_rate; }
     qint64 frames() const { return m_frames; }
@@ -142,7 +142,7 @@ class TakeWriter
 
   private:
     TakeWriter() = default;
-    bool openAt(const QString &folder, QString &error);
+    Outcome openAt(const QString &folder);
     bool put(const float *mono, qint64 count);
     bool moveToCache();
     void forget();

@@ -415,16 +415,15 @@ bool WaveAudioDevice::record()
         m_in->stop();
         return true;
     }
-    QString error;
-    std::unique_ptr<TakeWriter> take =
-        TakeWriter::create(m_fileName, m_in->rate(), error, m_takesInCache);
-    if (!take) {
+    Result<std::unique_ptr<TakeWriter>> take =
+        TakeWriter::create(m_fileName, m_in->rate(), m_takesInCache);
+    if (!take.ok()) {
         m_in->stop();
-        return fail(error);
+        return fail(take.reason());
     }
     // The new take replaces whatever was held, an earlier unkept take too.
     setSound(nullptr);
-    m_take = std::move(take);
+    m_take = std::move(take).value();
     m_rate = m_in->rate();
     m_channels = m_in->channels();
     setState(State::Recording);
@@ -492,11 +491,13 @@ bool WaveAudioDevice::save()
         if (m_fileName == m_openedPath)
             return true;
         // The held sound under another name: copied into a take of its own first.
-        QString error;
-        m_take = TakeWriter::create(m_fileName, m_rate, error, m_takesInCache);
-        if (!m_take)
-            return fail(error);
+        Result<std::unique_ptr<TakeWriter>> take =
+            TakeWriter::create(m_fileName, m_rate, m_takesInCache);
+        if (!take.ok())
+            return fail(take.reason());
+        m_take = std::move(take).value();
         m_reader->seek(0);
+        QString error;
         const bool copied = copyBlocks(*m_reader, std::numeric_limits<qint64>::max(),
                                        [this, &error](const float *frames, qint64 count) {
                                            const Outcome written =
@@ -632,11 +633,12 @@ bool WaveAudioDevice::takeSound(const QString &path)
     const std::unique_ptr<SoundSource> source = sourceOrNull(std::move(opened));
     if (!source || source->frames() == 0)
         return fail(notASoundReason());
+    Result<std::unique_ptr<TakeWriter>> made =
+        TakeWriter::create(m_fileName, source->rate(), m_takesInCache);
+    if (!made.ok())
+        return fail(made.reason());
+    std::unique_ptr<TakeWriter> take = std::move(made).value();
     QString error;
-    std::unique_ptr<TakeWriter> take =
-        TakeWriter::create(m_fileName, source->rate(), error, m_takesInCache);
-    if (!take)
-        return fail(error);
     const int channels = source->channels();
     const bool copied = copyBlocks(*source, qint64(kMaxSoundSeconds) * source->rate(),
                                    [&take, &error, channels](const float *frames, qint64 count) {
