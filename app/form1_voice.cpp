@@ -166,7 +166,7 @@ void Form1::nextDraft()
         }
         // Selected as its listen button would, without playing it or counting a listen.
         m_practice.selectSentence(n);
-        MMControl1->setCommand("close");
+        static_cast<void>(MMControl1->setCommand("close"));
         MMControl1->setFileName(path);
         MMControl1->device()->setTakesInCache(false);
         m_draftTarget = path;
@@ -204,7 +204,7 @@ void Form1::draftReady(const QString &wavPath, int n)
         m_studio->tell(RecordingFacts::Event::None);
         return;
     }
-    if (!device.takeSound(wavPath)) {
+    if (!device.takeSound(wavPath).ok()) {
         draftFailed(draftErrorMessage(DraftError::NoSound, n));
         return;
     }

@@ -5,6 +5,7 @@
 #include "soundfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace pruvel
@@ -25,25 +26,17 @@ bool readRange(SoundReader &reader, qint64 start, qint64 end,
 KeptTake keepLevelled(const QString &take, const TakeLevels &levels, const QString &target,
                       bool inCache)
 {
-    KeptTake result;
     OpenedSound<SoundReader> opened = SoundReader::open(take);
-    if (!opened.ok()) {
-        result.reason = opened.reason();
-        return result;
-    }
+    if (!opened.ok())
+        return {opened.outcome()};
     const std::unique_ptr<SoundReader> reader = sourceOrNull(std::move(opened));
-    if (!reader) {
-        result.reason = fileErrorReason(ENOENT);
-        return result;
-    }
+    if (!reader)
+        return {Outcome::fromErrno(ENOENT)};
     // The levels describe what was written; a file that says otherwise is not that take.
     if (reader->channels() != 1 || reader->rate() != levels.rate() ||
-        reader->frames() != levels.frames()) {
-        result.reason = notASoundReason();
-        return result;
-    }
+        reader->frames() != levels.frames())
+        return {Outcome::failure(notASoundReason())};
     const int rate = reader->rate();
-    result.rate = rate;
     TakePlan plan = trimTake(levels);
     if (plan.silent) {
         plan.start = 0;
@@ -67,37 +60,28 @@ KeptTake keepLevelled(const QString &take, const TakeLevels &levels, const QStri
     });
 
     Result<std::unique_ptr<TakeWriter>> made = TakeWriter::create(target, rate, inCache);
-    if (!made.ok()) {
-        result.reason = made.reason();
-        return result;
-    }
+    if (!made.ok())
+        return {made.outcome()};
     const std::unique_ptr<TakeWriter> out = std::move(made).value();
     out->setFlushedAtFinish();
-    QString error;
     std::vector<float> block;
     const float gain = float(plan.gain);
+    Outcome put;
     const bool written =
         readRange(*reader, plan.start, plan.end, [&](const float *frames, qint64 count) {
             block.assign(frames, frames + count);
             for (float &s : block)
                 s = std::clamp(s * gain, -1.0f, 1.0f);
-            const Outcome put = out->write(block.data(), count, 1);
-            error = put.reason();
+            put = out->write(block.data(), count, 1);
             return put.ok();
         });
-    // A take cut short on the way (its file shrank) is not kept either.
-    if (!written || out->frames() != plan.end - plan.start) {
-        result.reason = written ? notASoundReason() : error;
-        return result;
-    }
-    if (const Outcome kept = out->keepAs(target); !kept.ok()) {
-        result.reason = kept.reason();
-        return result;
-    }
-    result.kept = true;
-    result.plan = plan;
-    result.frames = plan.end - plan.start;
-    return result;
+    // A take cut short on the way (its file shrank, or could not be read back) is not kept
+    // either.
+    if (!written || out->frames() != plan.end - plan.start)
+        return {put.ok() ? Outcome::failure(notASoundReason()) : put};
+    if (const Outcome keptAs = out->keepAs(target); !keptAs.ok())
+        return {keptAs};
+    return {Outcome(), plan, plan.end - plan.start, rate};
 }
 
 } // namespace pruvel

@@ -3,6 +3,8 @@
 
 #include "takelevel.h"
 
+#include "outcome.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -11,11 +13,10 @@ namespace pruvel
 
 // What keeping a take came to.
 struct KeptTake {
-    bool kept = false;
-    // Why not, in Catalan.
-    QString reason;
+    // Kept, or why not.
+    Outcome outcome;
     // The trim and gain it was kept with (silent: kept as recorded).
-    TakePlan plan;
+    TakePlan plan{};
     // Its length as kept, in frames, at rate.
     qint64 frames = 0;
     int rate = 0;

@@ -26,6 +26,30 @@ constexpr qint64 kDecodeSamples = 1 << 18;
 constexpr int kDecodeRetryMs = 2;
 // The saving worker's nice value: long work that nobody watches.
 constexpr int kWorkerNice = 10;
+
+// Why a command is refused: the control's buttons never ask for these, but a caller that does
+// hears why.
+Outcome nothingOpen()
+{
+    return Outcome::failure(QStringLiteral("no hi ha cap so obert"));
+}
+
+Outcome busy(WaveAudioDevice::State state)
+{
+    return Outcome::failure(state == WaveAudioDevice::State::Recording
+                                ? QStringLiteral("s'està enregistrant")
+                                : QStringLiteral("s'està reproduint"));
+}
+
+Outcome stillSaving()
+{
+    return Outcome::failure(QStringLiteral("encara s'està desant una presa"));
+}
+
+Outcome noFileName()
+{
+    return Outcome::failure(QStringLiteral("no hi ha cap nom de fitxer"));
+}
 } // namespace
 
 WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
@@ -98,9 +122,8 @@ qint64 WaveAudioDevice::position() const
     return std::clamp(m_fed - m_out->framesPending(), m_position, length());
 }
 
-bool WaveAudioDevice::command(const QString &name)
+Outcome WaveAudioDevice::command(const QString &name)
 {
-    m_error.clear();
     const QString c = name.trimmed().toLower();
     if (c == QLatin1String("close") || c == QLatin1String("eject"))
         return close();
@@ -124,13 +147,7 @@ bool WaveAudioDevice::command(const QString &name)
         return stepBy(-kStepMilliseconds);
     if (c == QLatin1String("step"))
         return stepBy(kStepMilliseconds);
-    return fail(QStringLiteral("Unknown command \"%1\"").arg(name));
-}
-
-bool WaveAudioDevice::fail(const QString &why)
-{
-    m_error = why;
-    return false;
+    return Outcome::failure(QStringLiteral("l'ordre «%1» no existeix").arg(name));
 }
 
 void WaveAudioDevice::setState(State state)
@@ -159,10 +176,10 @@ void WaveAudioDevice::setSound(std::unique_ptr<SoundSource> reader)
     m_length = m_lengthKnown ? m_reader->frames() : qint64(kMaxSoundSeconds) * m_rate;
 }
 
-bool WaveAudioDevice::close()
+Outcome WaveAudioDevice::close()
 {
     if (m_state == State::Closed)
-        return true;
+        return {};
     if (m_state == State::Playing)
         m_out->stop();
     if (m_state == State::Recording)
@@ -172,25 +189,24 @@ bool WaveAudioDevice::close()
     m_openedPath.clear();
     setState(State::Closed);
     emit soundChanged();
-    return true;
+    return {};
 }
 
-bool WaveAudioDevice::open()
+Outcome WaveAudioDevice::open()
 {
     if (m_fileName.isEmpty())
-        return fail(QStringLiteral("No file name to open"));
-    close();
+        return noFileName();
+    static_cast<void>(close()); // cannot fail
     // Only the header is read here, by the decoder process. A file that cannot be read opens
     // as an empty sound, so that the teacher can record a new take over it.
     OpenedSound<SoundSource> opened =
         m_decoder ? m_decoder->open(m_fileName) : openSound(m_fileName);
-    if (!opened.ok())
-        m_error = opened.reason();
+    m_readFailure = opened.outcome();
     setSound(sourceOrNull(std::move(opened)));
     m_openedPath = m_fileName;
     setState(State::Stopped);
     emit soundChanged();
-    return true;
+    return {};
 }
 
 bool WaveAudioDevice::startOutput()
@@ -318,108 +334,108 @@ void WaveAudioDevice::feed()
         emit soundChanged();
 }
 
-bool WaveAudioDevice::play()
+Outcome WaveAudioDevice::play()
 {
     switch (m_state) {
     case State::Closed:
-        return fail(QStringLiteral("Nothing is open"));
+        return nothingOpen();
     case State::Recording:
-        return fail(QStringLiteral("Recording"));
+        return busy(State::Recording);
     case State::Playing:
-        return true;
+        return {};
     case State::Stopped:
     case State::Paused:
         break;
     }
     if (m_position >= length()) {
         setState(State::Stopped);
-        return true;
+        return {};
     }
     if (startOutput())
         setState(State::Playing);
-    return true;
+    return {};
 }
 
-bool WaveAudioDevice::pause()
+Outcome WaveAudioDevice::pause()
 {
     if (m_state == State::Closed)
-        return fail(QStringLiteral("Nothing is open"));
+        return nothingOpen();
     if (m_state != State::Playing)
-        return true;
+        return {};
     m_position = position();
     m_out->stop();
     setState(State::Paused);
-    return true;
+    return {};
 }
 
-bool WaveAudioDevice::stop()
+Outcome WaveAudioDevice::stop()
 {
     switch (m_state) {
     case State::Closed:
-        return fail(QStringLiteral("Nothing is open"));
+        return nothingOpen();
     case State::Playing:
         m_position = position();
         m_out->stop();
         break;
     case State::Recording:
         finishRecording();
-        return true;
+        return {};
     case State::Stopped:
     case State::Paused:
         break;
     }
     setState(State::Stopped);
-    return true;
+    return {};
 }
 
-bool WaveAudioDevice::seek(qint64 frame)
+Outcome WaveAudioDevice::seek(qint64 frame)
 {
     if (m_state == State::Closed)
-        return fail(QStringLiteral("Nothing is open"));
+        return nothingOpen();
     if (m_state == State::Recording)
-        return fail(QStringLiteral("Recording"));
+        return busy(State::Recording);
     m_position = std::clamp<qint64>(frame, 0, length());
     if (m_state != State::Playing)
-        return true;
+        return {};
     m_out->stop();
     if (m_position >= length() || !startOutput())
         setState(State::Stopped);
-    return true;
+    return {};
 }
 
-bool WaveAudioDevice::stepBy(qint64 milliseconds)
+Outcome WaveAudioDevice::stepBy(qint64 milliseconds)
 {
     if (m_state == State::Closed)
-        return fail(QStringLiteral("Nothing is open"));
+        return nothingOpen();
     return seek(position() + milliseconds * m_rate / 1000);
 }
 
-bool WaveAudioDevice::record()
+Outcome WaveAudioDevice::record()
 {
     if (m_saving)
-        return fail(QStringLiteral("Saving"));
+        return stillSaving();
     switch (m_state) {
     case State::Closed:
-        return fail(QStringLiteral("Nothing is open"));
+        return nothingOpen();
     case State::Playing:
-        return fail(QStringLiteral("Playing"));
+        return busy(State::Playing);
     case State::Recording:
-        return true;
+        return {};
     case State::Stopped:
     case State::Paused:
         break;
     }
     if (!m_in || !m_in->start(kRecordRate, kRecordChannels))
-        return true;
+        return {};
     if (m_in->channels() < 1 || m_in->channels() > kMaxChannels || m_in->rate() < 1) {
         m_in->stop();
-        return true;
+        return {};
     }
     Result<std::unique_ptr<TakeWriter>> take =
         TakeWriter::create(m_fileName, m_in->rate(), m_takesInCache);
     if (!take.ok()) {
         m_in->stop();
-        return fail(take.reason());
+        return take.outcome();
     }
     // The new take replaces whatever was held, an earlier unkept take too.
     setSound(nullptr);
@@ -428,7 +444,7 @@ bool WaveAudioDevice::record()
     m_channels = m_in->channels();
     setState(State::Recording);
     emit soundChanged();
-    return true;
+    return {};
 }
 
 bool WaveAudioDevice::drainInput()
@@ -475,62 +491,60 @@ void WaveAudioDevice::finishRecording()
     emit soundChanged();
 }
 
-bool WaveAudioDevice::save()
+Outcome WaveAudioDevice::save()
 {
     if (m_saving)
-        return fail(QStringLiteral("Saving"));
+        return stillSaving();
     if (m_state == State::Recording)
         finishRecording();
     // Checked before anything else: a take that vanished holds nothing, and must never pass
     // for an empty sound that needs no saving.
     if (m_take && !m_take->intact())
-        return fail(takeLostReason());
+        return Outcome::failure(takeLostReason());
     if (m_state == State::Closed || m_length == 0)
-        return true;
+        return {};
     if (!m_take) {
         if (m_fileName == m_openedPath)
-            return true;
+            return {};
         // The held sound under another name: copied into a take of its own first.
         Result<std::unique_ptr<TakeWriter>> take =
             TakeWriter::create(m_fileName, m_rate, m_takesInCache);
         if (!take.ok())
-            return fail(take.reason());
+            return take.outcome();
         m_take = std::move(take).value();
         m_reader->seek(0);
-        QString error;
+        Outcome written;
         const bool copied = copyBlocks(*m_reader, std::numeric_limits<qint64>::max(),
-                                       [this, &error](const float *frames, qint64 count) {
-                                           const Outcome written =
-                                               m_take->write(frames, count, m_channels);
-                                           error = written.reason();
+                                       [this, &written](const float *frames, qint64 count) {
+                                           written = m_take->write(frames, count, m_channels);
                                            return written.ok();
                                        });
         if (!copied) {
             // A cut copy is never kept: the take goes, and with it its file.
             m_take.reset();
-            return fail(error);
+            return written;
         }
     }
     if (const Outcome kept = m_take->keepAs(m_fileName); !kept.ok())
-        return fail(kept.reason());
+        return kept;
     m_take.reset();
     m_openedPath = m_fileName;
     // Nothing unkept is held any more (the control's eject comes back).
     emit soundChanged();
-    return true;
+    return {};
 }
 
-bool WaveAudioDevice::saveLevelled()
+Outcome WaveAudioDevice::saveLevelled()
 {
     if (m_saving)
-        return fail(QStringLiteral("Saving"));
+        return stillSaving();
     if (m_state == State::Recording)
         finishRecording();
     if (!m_take || !m_take->intact() || m_take->frames() == 0)
         return save();
     // A take with a gap where the disk refused a block is never kept.
     if (!m_take->writeFailure().ok())
-        return fail(m_take->writeFailure().reason());
+        return m_take->writeFailure();
     auto job = std::make_shared<SaveJob>();
     job->take = m_take;
     job->takePath = m_take->path();
@@ -546,9 +560,9 @@ bool WaveAudioDevice::saveLevelled()
         // thread's own): on a busy machine it is the window that must not wait.
         ::setpriority(PRIO_PROCESS, 0, kWorkerNice);
         const Outcome finished = work->take->finish();
-        work->result.reason = finished.reason();
-        if (finished.ok())
-            work->result = keepLevelled(work->takePath, work->levels, work->target, work->inCache);
+        work->result = finished.ok()
+                           ? keepLevelled(work->takePath, work->levels, work->target, work->inCache)
+                           : KeptTake{finished};
     }));
     // Weakly: the job owns the thread, and the device owns the job.
     connect(job->thread.get(), &QThread::finished, this,
@@ -559,7 +573,7 @@ bool WaveAudioDevice::saveLevelled()
     m_saving = job;
     job->thread->start();
     emit savingChanged(true);
-    return true;
+    return {};
 }
 
 void WaveAudioDevice::finishSaving()
@@ -574,7 +588,7 @@ void WaveAudioDevice::savedLevelled(const std::shared_ptr<SaveJob> &job)
     m_saving.reset();
     emit savingChanged(false);
     const KeptTake &result = job->result;
-    if (result.kept && m_take == job->take) {
+    if (result.outcome.ok() && m_take == job->take) {
         // The kept file is what the device holds from now on.
         if (m_state == State::Playing)
             m_out->stop();
@@ -585,8 +599,6 @@ void WaveAudioDevice::savedLevelled(const std::shared_ptr<SaveJob> &job)
         setState(State::Stopped);
         emit soundChanged();
     }
-    if (!result.kept)
-        m_error = result.reason;
     // Removing a long take's file can take a while: the last hold on it goes off the window's
     // thread.
     QThreadPool::globalInstance()->start([take = std::move(job->take)] {});
@@ -618,38 +630,39 @@ void WaveAudioDevice::pump()
     }
 }
 
-bool WaveAudioDevice::takeSound(const QString &path)
+Outcome WaveAudioDevice::takeSound(const QString &path)
 {
     if (m_saving)
-        return fail(QStringLiteral("Saving"));
+        return stillSaving();
     if (m_state == State::Recording)
-        return fail(QStringLiteral("Recording"));
+        return busy(State::Recording);
     if (m_fileName.isEmpty())
-        return fail(QStringLiteral("No file name to record into"));
+        return noFileName();
     // Read in this process, behind the header check: a file of our own voice, short.
     OpenedSound<SoundSource> opened = openSound(path);
     if (!opened.ok())
-        return fail(opened.reason());
+        return opened.outcome();
     const std::unique_ptr<SoundSource> source = sourceOrNull(std::move(opened));
     if (!source || source->frames() == 0)
-        return fail(notASoundReason());
+        return Outcome::failure(notASoundReason());
     Result<std::unique_ptr<TakeWriter>> made =
         TakeWriter::create(m_fileName, source->rate(), m_takesInCache);
     if (!made.ok())
-        return fail(made.reason());
+        return made.outcome();
     std::unique_ptr<TakeWriter> take = std::move(made).value();
-    QString error;
     const int channels = source->channels();
+    Outcome written;
     const bool copied = copyBlocks(*source, qint64(kMaxSoundSeconds) * source->rate(),
-                                   [&take, &error, channels](const float *frames, qint64 count) {
-                                       const Outcome written = take->write(frames, count, channels);
-                                       error = written.reason();
+                                   [&take, &written, channels](const float *frames, qint64 count) {
+                                       written = take->write(frames, count, channels);
                                        return written.ok();
                                    });
-    if (const Outcome finished = copied ? take->finish() : Outcome(); !finished.ok())
-        error = finished.reason();
-    if (!copied || !error.isEmpty() || take->frames() == 0)
-        return fail(error.isEmpty() ? notASoundReason() : error);
+    if (!copied)
+        return written;
+    if (const Outcome finished = take->finish(); !finished.ok())
+        return finished;
+    if (take->frames() == 0)
+        return Outcome::failure(notASoundReason());
     // The new take replaces whatever was held, an earlier unkept take too.
     if (m_state == State::Playing)
         m_out->stop();
@@ -659,7 +672,7 @@ bool WaveAudioDevice::takeSound(const QString &path)
         m_openedPath.clear();
     setState(State::Stopped);
     emit soundChanged();
-    return true;
+    return {};
 }
 
 } // namespace pruvel

@@ -87,7 +87,7 @@ double click(Form1 &w, double *stallMs)
     heart.stop();
     *stallMs = worst / 1e6;
     // Ready for the next round: the take is thrown away.
-    w.MMControl1->setCommand(QStringLiteral("close"));
+    static_cast<void>(w.MMControl1->setCommand(QStringLiteral("close")));
     return ms;
 }
 
@@ -115,7 +115,7 @@ int main(int argc, char *argv[])
     w.codi->setText(QStringLiteral("tutor"));
     // Sentence 1 selected as its listen button does; what it plays is stopped.
     w.wav_Click(1);
-    w.MMControl1->setCommand(QStringLiteral("stop"));
+    static_cast<void>(w.MMControl1->setCommand(QStringLiteral("stop")));
 
     std::vector<double> anchors, clicks, stalls;
     double stall = 0;

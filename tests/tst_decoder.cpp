@@ -191,8 +191,8 @@ void DecoderTest::playingNeverWaitsForTheDecoder()
     WaveAudioDevice device(std::unique_ptr<SoundOut>(out), nullptr);
     device.setDecoder(&stalling);
     device.setFileName(file);
-    QVERIFY(device.command(QStringLiteral("Open")));
-    QVERIFY(device.command(QStringLiteral("play")));
+    QVERIFY(device.command(QStringLiteral("Open")).ok());
+    QVERIFY(device.command(QStringLiteral("play")).ok());
     QCOMPARE(qint64(out->played.size()), 22050);
     // Played out: the next second still comes from the block read ahead on open.
     out->hear(22050);
