@@ -98,6 +98,8 @@ class TestWaveAudioDevice : public QObject
     void listenPlaysTheFileToItsEnd();
     void commandLetterCase_data();
     void commandLetterCase();
+    void refusalsSayWhy_data();
+    void refusalsSayWhy();
     void pauseResumesWhereHearingStopped();
     void backAndStep_data();
     void backAndStep();
@@ -237,6 +239,52 @@ void TestWaveAudioDevice::commandLetterCase()
     const Outcome unknown = rig.device.command(QStringLiteral("rewind"));
     QVERIFY(!unknown.ok());
     QVERIFY(!unknown.reason().isEmpty());
+}
+
+void TestWaveAudioDevice::refusalsSayWhy_data()
+{
+    QTest::addColumn<int>("held"); // 0 nothing open, 1 playing, 2 recording
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("play with nothing open") << 0 << "play"
+                                            << "no hi ha cap so obert";
+    QTest::newRow("back with nothing open") << 0 << "back"
+                                            << "no hi ha cap so obert";
+    QTest::newRow("open with no file named") << 0 << "Open"
+                                             << "no hi ha cap nom de fitxer";
+    QTest::newRow("record while playing") << 1 << "record"
+                                          << "s'està reproduint";
+    QTest::newRow("next while recording") << 2 << "next"
+                                          << "s'està enregistrant";
+    QTest::newRow("play while recording") << 2 << "play"
+                                          << "s'està enregistrant";
+    QTest::newRow("an unknown command") << 1 << "rewind"
+                                        << "l'ordre «rewind» no existeix";
+}
+
+// A command that cannot be carried out changes nothing and says why, in Catalan, as every
+// failure does.
+void TestWaveAudioDevice::refusalsSayWhy()
+{
+    QFETCH(int, held);
+    QFETCH(QString, command);
+    QFETCH(QString, reason);
+    const QString file = path(QStringLiteral("frase1.wav"));
+    QVERIFY(writeTone(file, 1.0));
+    Rig rig;
+    if (held == 1)
+        QVERIFY(rig.listen(file));
+    if (held == 2) {
+        QVERIFY(rig.open(file));
+        rig.startShortTake();
+    }
+    const State before = rig.device.state();
+    const qint64 length = rig.device.length();
+    const Outcome refused = rig.device.command(command);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.reason(), reason);
+    QCOMPARE(rig.device.state(), before);
+    QCOMPARE(rig.device.length(), length);
 }
 
 void TestWaveAudioDevice::pauseResumesWhereHearingStopped()
@@ -524,12 +572,15 @@ void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("folder");
     QTest::addColumn<bool>("fifo");
-    QTest::newRow("not audio") << QByteArray("<html>no</html>") << false << false;
+    QTest::addColumn<QString>("reason");
+    const QString noSound = QStringLiteral("no és un fitxer de so");
+    QTest::newRow("not audio") << QByteArray("<html>no</html>") << false << false << noSound;
     QTest::newRow("cut in the header")
-        << QByteArray("RIFF\x24\x10\0\0WAVEfmt ", 16) << false << false;
-    QTest::newRow("a folder") << QByteArray() << true << false;
+        << QByteArray("RIFF\x24\x10\0\0WAVEfmt ", 16) << false << false << noSound;
+    QTest::newRow("a folder") << QByteArray() << true << false
+                              << QStringLiteral("el nom és el d'una carpeta");
     // Opening a FIFO for reading would wait for a writer for ever.
-    QTest::newRow("a FIFO") << QByteArray() << false << true;
+    QTest::newRow("a FIFO") << QByteArray() << false << true << noSound;
 }
 
 void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver()
@@ -537,7 +588,12 @@ void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, folder);
     QFETCH(bool, fifo);
+    QFETCH(QString, reason);
     const QString file = path(QStringLiteral("frase1.wav"));
+    Rig rig;
+    // No file yet is no failure: the sentence has no recording.
+    QVERIFY(rig.listen(file));
+    QVERIFY(rig.device.readFailure().ok());
     if (folder) {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("frase1.wav")));
     } else if (fifo) {
@@ -547,8 +603,8 @@ void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    Rig rig;
     QVERIFY(rig.listen(file));
+    QCOMPARE(rig.device.readFailure().reason(), reason);
     QCOMPARE(rig.device.state(), State::Stopped);
     QCOMPARE(rig.device.length(), 0);
     QCOMPARE(rig.out->starts, 0);
