@@ -12,6 +12,7 @@
 #include "teacher.h"
 #include "waveaudiodevice.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
@@ -194,17 +195,42 @@ void Form1::startDraft(int n)
 void Form1::draftReady(const QString &wavPath, int n)
 {
     WaveAudioDevice &device = *MMControl1->device();
+    const auto unwanted = [&] {
+        if (MMControl1->fileName() == m_draftTarget &&
+            sentenceOfSoundPath(state().fitxer, m_draftTarget) == n)
+            return false;
+        endDrafts();
+        m_studio->tell(RecordingFacts::Event::None);
+        return true;
+    };
     // The teacher chose another sentence, another exercise, or recorded meanwhile: the draft
     // is not wanted any more, and nothing the teacher did is replaced by it.
-    if (MMControl1->fileName() != m_draftTarget ||
-        sentenceOfSoundPath(state().fitxer, m_draftTarget) != n ||
-        device.state() == WaveAudioDevice::State::Recording ||
+    if (device.state() == WaveAudioDevice::State::Recording ||
         device.takePath() != m_draftBaseTake) {
         endDrafts();
         m_studio->tell(RecordingFacts::Event::None);
         return;
     }
-    if (!device.takeSound(wavPath).ok()) {
+    if (unwanted())
+        return;
+    // Copied into a take off the window's thread: the window stays live meanwhile, as while a
+    // take is kept (the status says "desant…", and the device takes no new recording).
+    Outcome taken = device.takeSound(wavPath);
+    if (taken.ok() && device.saving()) {
+        QEventLoop wait;
+        connect(&device, &WaveAudioDevice::soundTaken, &wait,
+                [&taken, &wait](const QString &, const Outcome &outcome) {
+                    taken = outcome;
+                    wait.quit();
+                });
+        wait.exec();
+        // The loop was ended from outside (the program is quitting): the copy still ends here.
+        device.finishSaving();
+    }
+    // Another sentence chosen during the copy: the device dropped the draft's take.
+    if (unwanted())
+        return;
+    if (!taken.ok()) {
         draftFailed(draftErrorMessage(DraftError::NoSound, n));
         return;
     }

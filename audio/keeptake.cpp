@@ -84,4 +84,35 @@ KeptTake keepLevelled(const QString &take, const TakeLevels &levels, const QStri
     return {Outcome(), plan, plan.end - plan.start, rate};
 }
 
+Result<std::unique_ptr<TakeWriter>> takeFromFile(const QString &path, const QString &target,
+                                                 bool inCache)
+{
+    // Read in this process, behind the header checks: the file is the program's own (the
+    // draft voice's), and a worker thread has no decoder process to ask.
+    OpenedSound<SoundReader> opened = SoundReader::open(path);
+    if (!opened.ok())
+        return opened.outcome();
+    const std::unique_ptr<SoundReader> source = sourceOrNull(std::move(opened));
+    if (!source || source->frames() == 0)
+        return Outcome::failure(notASoundReason());
+    Result<std::unique_ptr<TakeWriter>> made = TakeWriter::create(target, source->rate(), inCache);
+    if (!made.ok())
+        return made;
+    std::unique_ptr<TakeWriter> take = std::move(made).value();
+    const int channels = source->channels();
+    Outcome written;
+    const bool copied = copyBlocks(*source, qint64(kMaxSoundSeconds) * source->rate(),
+                                   [&take, &written, channels](const float *frames, qint64 count) {
+                                       written = take->write(frames, count, channels);
+                                       return written.ok();
+                                   });
+    if (!copied)
+        return written;
+    if (const Outcome finished = take->finish(); !finished.ok())
+        return finished;
+    if (take->frames() == 0)
+        return Outcome::failure(notASoundReason());
+    return take;
+}
+
 } // namespace pruvel

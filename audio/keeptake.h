@@ -4,6 +4,7 @@
 #include "takelevel.h"
 
 #include "outcome.h"
+#include "soundfile.h"
 
 #include <QMetaType>
 #include <QString>
@@ -30,6 +31,13 @@ struct KeptTake {
 // for a worker thread. inCache as for TakeWriter::create.
 KeptTake keepLevelled(const QString &take, const TakeLevels &levels, const QString &target,
                       bool inCache = false);
+
+// Copies the sound file at `path` (channels mixed down, up to the length bound) into a new take
+// for `target` (see TakeWriter::create), finished and ready to play. Fails when it is no sound
+// that can be played, holds no sound at all, or the take cannot be written. Blocking: for a
+// worker thread, as keepLevelled.
+Result<std::unique_ptr<TakeWriter>> takeFromFile(const QString &path, const QString &target,
+                                                 bool inCache = false);
 
 } // namespace pruvel
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -83,6 +84,9 @@ struct WaveAudioDevice::SaveJob {
     QString target;
     bool inCache = false;
     KeptTake result;
+    // A takeSound(): the file whose sound becomes the take, and the take made of it.
+    QString source;
+    std::optional<Result<std::unique_ptr<TakeWriter>>> taken;
     std::unique_ptr<QThread> thread;
 };
 
@@ -551,18 +555,27 @@ Outcome WaveAudioDevice::saveLevelled()
     job->levels = m_take->levels();
     job->target = m_fileName;
     job->inCache = m_takesInCache;
-    // Only values cross to the worker; the take's file is read there by its name.
-    SaveJob *work = job.get();
-    // Finishing flushes the take to disk, which can take long: in the worker too. The window
-    // leaves the take alone until the save ends.
-    job->thread.reset(QThread::create([work] {
+    // Only values cross to the worker; the take's file is read there by its name. Finishing
+    // flushes the take to disk, which can take long: in the worker too. The window leaves the
+    // take alone until the save ends.
+    startWorker(job, [](SaveJob &work) {
+        const Outcome finished = work.take->finish();
+        work.result = finished.ok()
+                          ? keepLevelled(work.takePath, work.levels, work.target, work.inCache)
+                          : KeptTake{finished};
+    });
+    return {};
+}
+
+void WaveAudioDevice::startWorker(const std::shared_ptr<SaveJob> &job,
+                                  std::function<void(SaveJob &)> work)
+{
+    SaveJob *running = job.get();
+    job->thread.reset(QThread::create([running, work = std::move(work)] {
         // Behind the window's thread for the processor (on Linux the nice value is the calling
         // thread's own): on a busy machine it is the window that must not wait.
         ::setpriority(PRIO_PROCESS, 0, kWorkerNice);
-        const Outcome finished = work->take->finish();
-        work->result = finished.ok()
-                           ? keepLevelled(work->takePath, work->levels, work->target, work->inCache)
-                           : KeptTake{finished};
+        work(*running);
     }));
     // Weakly: the job owns the thread, and the device owns the job.
     connect(job->thread.get(), &QThread::finished, this,
@@ -573,7 +586,6 @@ Outcome WaveAudioDevice::saveLevelled()
     m_saving = job;
     job->thread->start();
     emit savingChanged(true);
-    return {};
 }
 
 void WaveAudioDevice::finishSaving()
@@ -587,6 +599,10 @@ void WaveAudioDevice::savedLevelled(const std::shared_ptr<SaveJob> &job)
     job->thread->wait();
     m_saving.reset();
     emit savingChanged(false);
+    if (job->taken) {
+        tookSound(*job);
+        return;
+    }
     const KeptTake &result = job->result;
     if (result.outcome.ok() && m_take == job->take) {
         // The kept file is what the device holds from now on.
@@ -638,41 +654,42 @@ Outcome WaveAudioDevice::takeSound(const QString &path)
         return busy(State::Recording);
     if (m_fileName.isEmpty())
         return noFileName();
-    // Read in this process, behind the header check: a file of our own voice, short.
-    OpenedSound<SoundSource> opened = openSound(path);
-    if (!opened.ok())
-        return opened.outcome();
-    const std::unique_ptr<SoundSource> source = sourceOrNull(std::move(opened));
-    if (!source || source->frames() == 0)
-        return Outcome::failure(notASoundReason());
-    Result<std::unique_ptr<TakeWriter>> made =
-        TakeWriter::create(m_fileName, source->rate(), m_takesInCache);
-    if (!made.ok())
-        return made.outcome();
-    std::unique_ptr<TakeWriter> take = std::move(made).value();
-    const int channels = source->channels();
-    Outcome written;
-    const bool copied = copyBlocks(*source, qint64(kMaxSoundSeconds) * source->rate(),
-                                   [&take, &written, channels](const float *frames, qint64 count) {
-                                       written = take->write(frames, count, channels);
-                                       return written.ok();
-                                   });
-    if (!copied)
-        return written;
-    if (const Outcome finished = take->finish(); !finished.ok())
-        return finished;
-    if (take->frames() == 0)
-        return Outcome::failure(notASoundReason());
+    // Up to the length bound of sound is read and written: in the worker, as a take is kept.
+    auto job = std::make_shared<SaveJob>();
+    job->source = path;
+    job->target = m_fileName;
+    job->inCache = m_takesInCache;
+    startWorker(job, [](SaveJob &work) {
+        work.taken = takeFromFile(work.source, work.target, work.inCache);
+    });
+    return {};
+}
+
+void WaveAudioDevice::tookSound(SaveJob &job)
+{
+    Result<std::unique_ptr<TakeWriter>> taken = std::move(*job.taken);
+    Outcome outcome = taken.outcome();
+    // Another file was named meanwhile (the teacher chose another sentence): the sound was
+    // meant for the earlier one, and is dropped.
+    if (outcome.ok() && m_fileName != job.target)
+        outcome = Outcome::failure(QStringLiteral("ja s'ha triat una altra frase"));
+    if (!outcome.ok()) {
+        // Removing the take's file can take a while: off the window's thread.
+        QThreadPool::globalInstance()->start(
+            [dropped = std::shared_ptr<TakeWriter>(std::move(taken).value())] {});
+        emit soundTaken(job.source, outcome);
+        return;
+    }
     // The new take replaces whatever was held, an earlier unkept take too.
     if (m_state == State::Playing)
         m_out->stop();
-    m_take = std::move(take);
+    m_take = std::move(taken).value();
     setSound(sourceOrNull(SoundReader::open(m_take->path())));
     if (m_state == State::Closed)
         m_openedPath.clear();
     setState(State::Stopped);
     emit soundChanged();
-    return {};
+    emit soundTaken(job.source, outcome);
 }
 
 } // namespace pruvel

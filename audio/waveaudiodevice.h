@@ -102,8 +102,10 @@ class WaveAudioDevice : public QObject
     Outcome stepBy(qint64 milliseconds);
     // Makes the sound in `path` (a synthetic voice's, say) an unkept take for the file name,
     // as if it had just been recorded: written where a recording goes, played from there, and
-    // kept by save() like any take. Fails when it is no sound that can be played; what was held
-    // stays then.
+    // kept by save() like any take. The copy is made in a worker thread, as saveLevelled()
+    // does: this returns at once, saving() holds meanwhile, and soundTaken() tells the end. It
+    // fails there when it is no sound that can be played, or the file name changed meanwhile;
+    // what was held stays then.
     Outcome takeSound(const QString &path);
 
     // Connects to the sound server in the background; the control calls it once its window
@@ -121,6 +123,8 @@ class WaveAudioDevice : public QObject
     // A saveLevelled() ended, kept as `target` or not (with the reason in `result.outcome`). A
     // take kept while still held is then played from its target.
     void takeSaved(const QString &target, const pruvel::KeptTake &result);
+    // A takeSound() ended: the sound in `path` is the unkept take, or not (why in `outcome`).
+    void soundTaken(const QString &path, const pruvel::Outcome &outcome);
     // saving() began or ended.
     void savingChanged(bool saving);
 
@@ -139,7 +143,10 @@ class WaveAudioDevice : public QObject
     void finishRecording();
     void setSound(std::unique_ptr<SoundSource> reader);
     struct SaveJob;
+    // Runs work in a worker thread; savedLevelled() ends the job on this one.
+    void startWorker(const std::shared_ptr<SaveJob> &job, std::function<void(SaveJob &)> work);
     void savedLevelled(const std::shared_ptr<SaveJob> &job);
+    void tookSound(SaveJob &job);
 
     std::unique_ptr<SoundOut> m_out;
     std::unique_ptr<SoundIn> m_in;
@@ -174,3 +181,5 @@ class WaveAudioDevice : public QObject
 };
 
 } // namespace pruvel
+
+Q_DECLARE_METATYPE(pruvel::Outcome)

@@ -61,6 +61,18 @@ struct Rig {
     // A short take still being recorded, enough to be kept.
     void startShortTake() { startTake(tone(440, in->inRate, 1, 2000)); }
 
+    // takeSound() to its end: the copy is made in a worker, and told by soundTaken().
+    Outcome takeSound(const QString &path)
+    {
+        QSignalSpy taken(&device, &WaveAudioDevice::soundTaken);
+        const Outcome started = device.takeSound(path);
+        if (!started.ok())
+            return started;
+        if (taken.isEmpty() && !taken.wait(10000))
+            return Outcome::failure(QStringLiteral("the test waited in vain"));
+        return taken.first().at(1).value<Outcome>();
+    }
+
     // Records samples as the microphone's whole take.
     void recordTake(const std::vector<float> &samples)
     {
@@ -1068,8 +1080,20 @@ void TestWaveAudioDevice::aSoundFileBecomesAnUnkeptTake()
     if (before == 2)
         rig.recordTake(tone(880, rig.in->inRate, 1, 2000));
 
-    const Outcome taken = rig.device.takeSound(voice);
+    // Copied off the window's thread: until it is told done, a save is in progress, with its
+    // refusals, and what was held stays.
+    QSignalSpy told(&rig.device, &WaveAudioDevice::soundTaken);
+    QVERIFY(rig.device.takeSound(voice).ok());
+    QVERIFY(rig.device.saving());
+    QCOMPARE(rig.device.hasUnsavedTake(), before == 2);
+    QCOMPARE(rig.device.record().reason(), QStringLiteral("encara s'està desant una presa"));
+    QVERIFY(!rig.device.takeSound(voice).ok());
+    QVERIFY(told.wait(10000));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first().at(0).toString(), voice);
+    const Outcome taken = told.first().at(1).value<Outcome>();
     QVERIFY2(taken.ok(), qPrintable(taken.reason()));
+    QVERIFY(!rig.device.saving());
     QCOMPARE(rig.device.state(), State::Stopped);
     QVERIFY(rig.device.hasUnsavedTake());
     QCOMPARE(rig.device.length(), qint64(said.size()));
@@ -1102,12 +1126,27 @@ void TestWaveAudioDevice::aFileThatIsNoSoundLeavesWhatWasHeld()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
         f.close();
-        const Outcome taken = rig.device.takeSound(voice);
+        const Outcome taken = rig.takeSound(voice);
         QVERIFY(!taken.ok());
         QVERIFY(!taken.reason().isEmpty());
         QCOMPARE(rig.device.takePath(), take);
         QCOMPARE(rig.device.length(), 2000);
     }
-    QVERIFY(!rig.device.takeSound(path(QStringLiteral("absent.wav"))).ok());
+    QVERIFY(!rig.takeSound(path(QStringLiteral("absent.wav"))).ok());
     QCOMPARE(rig.device.takePath(), take);
+
+    // A sound meant for a file no longer named (the teacher chose another sentence during the
+    // copy) is dropped, its temporary file too.
+    const QString voice = path(QStringLiteral("veu.wav"));
+    QVERIFY(
+        writeSound(voice, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, tone(330, 16000, 1, 8000)));
+    QSignalSpy told(&rig.device, &WaveAudioDevice::soundTaken);
+    QVERIFY(rig.device.takeSound(voice).ok());
+    rig.device.setFileName(path(QStringLiteral("frase3.wav")));
+    QVERIFY(told.wait(10000));
+    QVERIFY(!told.first().at(1).value<Outcome>().ok());
+    QCOMPARE(rig.device.takePath(), take);
+    QCOMPARE(rig.device.length(), 2000);
+    QTRY_COMPARE(QDir(m_dir->path()).entryList(QDir::Hidden | QDir::Files).filter(".pvt").size(),
+                 1);
 }
