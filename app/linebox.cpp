@@ -56,6 +56,17 @@ void LineBox::dropEvent(QDropEvent *event)
     event->setAccepted(cut.isAccepted());
 }
 
+void LineBox::setTextAsEdited(const QString &text)
+{
+    if (!isEnabled() || isReadOnly())
+        return;
+    const QString before = this->text();
+    setText(text);
+    // What the change handlers left of it (they clean what a line cannot hold).
+    if (this->text() != before)
+        emit textEdited(this->text());
+}
+
 QMenu *LineBox::createLineContextMenu()
 {
     QMenu *menu = createStandardContextMenu();
