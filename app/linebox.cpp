@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linebox.h"
 
+#include "accessibility.h"
 #include "exercisefile.h"
-#include "lineboxaccessible.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -17,7 +17,7 @@ namespace pruvel
 
 LineBox::LineBox(QWidget *parent) : QLineEdit(parent)
 {
-    installLineBoxAccessibility();
+    installAccessibleInterfaces();
 }
 
 void LineBox::pasteFirstLine()

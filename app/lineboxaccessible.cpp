@@ -271,22 +271,13 @@ class LineBoxAccessible : public QAccessibleWidget,
     }
 };
 
-QAccessibleInterface *lineBoxInterface(const QString &, QObject *object)
+} // namespace
+
+QAccessibleInterface *lineBoxInterface(QObject *object)
 {
     if (auto *box = qobject_cast<LineBox *>(object))
         return new LineBoxAccessible(box);
     return nullptr;
-}
-
-} // namespace
-
-void installLineBoxAccessibility()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(lineBoxInterface);
-        return true;
-    }();
-    Q_UNUSED(installed);
 }
 
 } // namespace pruvel
