@@ -153,6 +153,8 @@ void Form1::Command1_Click()
 
 void Form1::Picture4_Click()
 {
+    // The picture is never shown: this runs only from Command1_Click, which has recorded the
+    // attempt under way as left and begun a new one.
     carga();
     Picture3->hide();
 }
