@@ -194,11 +194,12 @@ void Form1::startDraft(int n)
 void Form1::draftReady(const QString &wavPath, int n)
 {
     WaveAudioDevice &device = *MMControl1->device();
-    // The teacher chose another sentence, another exercise, or recorded meanwhile: the draft
-    // is not wanted any more, and nothing the teacher did is replaced by it.
+    // The teacher chose another sentence, another exercise, recorded, or is keeping the take
+    // meanwhile: the draft is not wanted any more, and nothing the teacher did is replaced by
+    // it. The status tells what goes on instead ("desant…" while the take is kept).
     if (MMControl1->fileName() != m_draftTarget ||
         sentenceOfSoundPath(state().fitxer, m_draftTarget) != n ||
-        device.state() == WaveAudioDevice::State::Recording ||
+        device.state() == WaveAudioDevice::State::Recording || device.saving() ||
         device.takePath() != m_draftBaseTake) {
         endDrafts();
         m_studio->tell(RecordingFacts::Event::None);
