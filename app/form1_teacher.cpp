@@ -289,8 +289,8 @@ void Form1::Command3_Click()
         showMessage(shortNameMessage(state().fitxer));
         return;
     }
-    const RecordingFacts::Event done =
-        m_studio->discardRecording(state().fitxerwav, [this] { return deleteForGood(); });
+    const RecordingFacts::Event done = m_studio->discardRecording(
+        state().fitxerwav, isInPackageCopy(state().fitxerwav), [this] { return deleteForGood(); });
     m_studio->markRecordings();
     m_studio->tell(done);
 }

@@ -203,9 +203,10 @@ void Form1::draftReady(const QString &wavPath, int n)
         m_studio->tell(RecordingFacts::Event::None);
         return true;
     };
-    // The teacher chose another sentence, another exercise, or recorded meanwhile: the draft
-    // is not wanted any more, and nothing the teacher did is replaced by it.
-    if (device.state() == WaveAudioDevice::State::Recording ||
+    // The teacher chose another sentence, another exercise, recorded, or is keeping the take
+    // meanwhile: the draft is not wanted any more, and nothing the teacher did is replaced by
+    // it. The status tells what goes on instead ("desant…" while the take is kept).
+    if (device.state() == WaveAudioDevice::State::Recording || device.saving() ||
         device.takePath() != m_draftBaseTake) {
         endDrafts();
         m_studio->tell(RecordingFacts::Event::None);

@@ -22,6 +22,7 @@
 #include "mmcontrol.h"
 #include "monitor.h"
 #include "sounddecoder.h"
+#include "stallwatch.h"
 #include "widgets.h"
 #include "windowbench.h"
 
@@ -29,13 +30,11 @@
 #include "soundfile.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <pulse/pulseaudio.h>
 #include <sndfile.h>
@@ -54,6 +53,7 @@ namespace
 
 using bench::median;
 using bench::spin;
+using bench::StallWatch;
 using bench::wait;
 constexpr int kRate = bench::kToneRate;
 
@@ -234,39 +234,6 @@ class Capture
     pa_context *m_context = nullptr;
     bool m_got = false;
     Clock::time_point m_at;
-};
-
-// The event loop's longest silence, seen by a heartbeat that wants to run every 1 ms. Stopping
-// counts the silence since the last beat too, so that a stall in the step that ends a round counts.
-class StallWatch
-{
-  public:
-    StallWatch()
-    {
-        m_heartbeat.setTimerType(Qt::PreciseTimer);
-        m_heartbeat.setInterval(1);
-        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_beat.nsecsElapsed());
-            m_beat.restart();
-        });
-    }
-    void start()
-    {
-        m_beat.start();
-        m_heartbeat.start();
-    }
-    void stop()
-    {
-        m_longest = std::max(m_longest, m_beat.nsecsElapsed());
-        m_heartbeat.stop();
-    }
-    void reset() { m_longest = 0; }
-    double longestMs() const { return double(m_longest) / 1e6; }
-
-  private:
-    QElapsedTimer m_beat;
-    QTimer m_heartbeat;
-    qint64 m_longest = 0;
 };
 
 int recordLatency(int rounds)
