@@ -3,6 +3,7 @@
 
 #include "soundfile.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,16 @@ class SoundDecoder
     // process does not answer within timeoutMs(), dies, or cannot be started.
     OpenedSound<SoundSource> open(const QString &path);
 
+    // open() in two steps, for a caller that must not wait long: asks the process to open the
+    // file (an open asked earlier and not answered yet is abandoned), then openAnswer() gives
+    // what open() would once the answer has come. It waits at most waitMs for it and is empty
+    // while it has not come; timeoutMs() counts from the request, and past it the process is
+    // killed and the open fails.
+    Outcome requestOpen(const QString &path);
+    std::optional<OpenedSound<SoundSource>> openAnswer(int waitMs);
+    // The open asked last is not wanted any more: its answer is dropped when it comes.
+    void abandonOpen();
+
     // How long a request may go without a byte of answer before the process is killed.
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
@@ -57,13 +68,15 @@ class SoundDecoder
     struct Pending {
         int op;
         class DecodedSound *sound; // read answers go to it; null when it is gone
+        bool wanted = true;        // an open whose answer is still waited for
     };
     bool send(int op, qint64 id, qint64 from, qint64 count, qint64 next = 0,
               const QByteArray &payload = {});
     // Reads the next answer and hands it to the request it answers. False when the process
     // died or was killed for taking too long.
     bool receive();
-    bool answerWaiting() const;
+    bool answerWaiting(int waitMs = 0) const;
+    OpenedSound<SoundSource> takeHeader();
     bool readFully(void *to, size_t bytes);
     void kill();
     void restart();
@@ -89,6 +102,8 @@ class SoundDecoder
         qint64 id = 0;
         QString reason;
     } m_header;
+    bool m_headerReady = false;
+    QElapsedTimer m_openAsked;
 };
 
 // How the device opens a sound: in the shared decoder process, or in this process where that

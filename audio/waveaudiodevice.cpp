@@ -27,6 +27,12 @@ constexpr qint64 kDecodeSamples = 1 << 18;
 constexpr int kDecodeRetryMs = 2;
 // The saving worker's nice value: long work that nobody watches.
 constexpr int kWorkerNice = 10;
+// How long the window waits for the decoder to open a file; a slower file (a hung disk, a
+// costly or hostile header) is opened when the answer comes, while the window runs on, up to
+// the decoder's own time bound.
+constexpr int kOpenWaitMs = 500;
+// How often an open still under way looks for its answer.
+constexpr int kOpenPollMs = 10;
 
 // Why a command is refused: the control's buttons never ask for these, but a caller that does
 // hears why.
@@ -62,14 +68,23 @@ WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<
         m_out->setWake([this] { wake(); });
     if (m_in)
         m_in->setWake([this] { wake(); });
+    m_openPoll = new QTimer(this);
+    m_openPoll->setSingleShot(true);
+    m_openPoll->setInterval(kOpenPollMs);
+    connect(m_openPoll, &QTimer::timeout, this, &WaveAudioDevice::pollOpen);
     // Takes that an earlier run left behind when it ended without keeping or discarding them;
     // only file operations, off the window's thread.
     QThreadPool::globalInstance()->start([] { TakeWriter::removeLeftovers(); });
 }
 
+SoundDecoder &WaveAudioDevice::decoder() const
+{
+    return m_decoder ? *m_decoder : SoundDecoder::shared();
+}
+
 void WaveAudioDevice::prepare()
 {
-    (m_decoder ? *m_decoder : SoundDecoder::shared()).start();
+    decoder().start();
     if (m_out)
         m_out->prepare();
     if (m_in)
@@ -95,6 +110,7 @@ WaveAudioDevice::~WaveAudioDevice()
     // A save under way is let finish: a kept file is never left half written.
     if (m_saving)
         m_saving->thread->wait();
+    stopOpening();
     // The streams go first, so that no wake-up can come from them once the device is gone.
     m_out.reset();
     m_in.reset();
@@ -184,6 +200,7 @@ Outcome WaveAudioDevice::close()
 {
     if (m_state == State::Closed)
         return {};
+    stopOpening();
     if (m_state == State::Playing)
         m_out->stop();
     if (m_state == State::Recording)
@@ -201,16 +218,61 @@ Outcome WaveAudioDevice::open()
     if (m_fileName.isEmpty())
         return noFileName();
     static_cast<void>(close()); // cannot fail
-    // Only the header is read here, by the decoder process. A file that cannot be read opens
-    // as an empty sound, so that the teacher can record a new take over it.
-    OpenedSound<SoundSource> opened =
-        m_decoder ? m_decoder->open(m_fileName) : openSound(m_fileName);
-    m_readFailure = opened.outcome();
-    setSound(sourceOrNull(std::move(opened)));
+    m_readFailure = {};
+    // Only the header is read here, by the decoder process, and waited for a moment only. A
+    // file that cannot be read opens as an empty sound, so that the teacher can record a new
+    // take over it.
+    std::optional<OpenedSound<SoundSource>> opened;
+    if (!m_decoder && !decoder().start()) {
+        opened = openSound(m_fileName);
+    } else if (const Outcome asked = decoder().requestOpen(m_fileName); !asked.ok()) {
+        opened = OpenedSound<SoundSource>(asked);
+    } else {
+        opened = decoder().openAnswer(kOpenWaitMs);
+        m_opening = !opened;
+    }
+    if (opened) {
+        m_readFailure = opened->outcome();
+        setSound(sourceOrNull(std::move(*opened)));
+    }
     m_openedPath = m_fileName;
     setState(State::Stopped);
     emit soundChanged();
+    if (m_opening)
+        m_openPoll->start();
     return {};
+}
+
+void WaveAudioDevice::pollOpen()
+{
+    if (!m_opening)
+        return;
+    std::optional<OpenedSound<SoundSource>> opened = decoder().openAnswer(0);
+    if (!opened) {
+        m_openPoll->start();
+        return;
+    }
+    m_opening = false;
+    finishOpen(std::move(*opened));
+}
+
+void WaveAudioDevice::finishOpen(OpenedSound<SoundSource> opened)
+{
+    m_readFailure = opened.outcome();
+    setSound(sourceOrNull(std::move(opened)));
+    emit soundChanged();
+    if (std::exchange(m_playWhenOpened, false))
+        static_cast<void>(play());
+}
+
+void WaveAudioDevice::stopOpening()
+{
+    m_playWhenOpened = false;
+    if (!m_opening)
+        return;
+    m_opening = false;
+    m_openPoll->stop();
+    decoder().abandonOpen();
 }
 
 bool WaveAudioDevice::startOutput()
@@ -351,6 +413,10 @@ Outcome WaveAudioDevice::play()
     case State::Paused:
         break;
     }
+    if (m_opening) {
+        m_playWhenOpened = true;
+        return {};
+    }
     if (m_position >= length()) {
         setState(State::Stopped);
         return {};
@@ -364,6 +430,7 @@ Outcome WaveAudioDevice::pause()
 {
     if (m_state == State::Closed)
         return nothingOpen();
+    m_playWhenOpened = false;
     if (m_state != State::Playing)
         return {};
     m_position = position();
@@ -374,6 +441,7 @@ Outcome WaveAudioDevice::pause()
 
 Outcome WaveAudioDevice::stop()
 {
+    m_playWhenOpened = false;
     switch (m_state) {
     case State::Closed:
         return nothingOpen();
@@ -441,7 +509,9 @@ Outcome WaveAudioDevice::record()
         m_in->stop();
         return take.outcome();
     }
-    // The new take replaces whatever was held, an earlier unkept take too.
+    // The new take replaces whatever was held, an earlier unkept take too, and a sound still
+    // being opened.
+    stopOpening();
     setSound(nullptr);
     m_take = std::move(take).value();
     m_rate = m_in->rate();
@@ -681,6 +751,7 @@ void WaveAudioDevice::tookSound(SaveJob &job)
         return;
     }
     // The new take replaces whatever was held, an earlier unkept take too.
+    stopOpening();
     if (m_state == State::Playing)
         m_out->stop();
     m_take = std::move(taken).value();

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -49,6 +50,9 @@ class WaveAudioDevice : public QObject
     QString fileName() const { return m_fileName; }
 
     State state() const { return m_state; }
+    // An open whose file's header has not come yet: the sound is empty until it does, and a
+    // play asked meanwhile starts then.
+    bool opening() const { return m_opening; }
     bool isOpen() const { return m_state != State::Closed; }
     // The held sound: its length in frames, rate and channels as played.
     qint64 length() const { return m_length; }
@@ -147,6 +151,12 @@ class WaveAudioDevice : public QObject
     void startWorker(const std::shared_ptr<SaveJob> &job, std::function<void(SaveJob &)> work);
     void savedLevelled(const std::shared_ptr<SaveJob> &job);
     void tookSound(SaveJob &job);
+    SoundDecoder &decoder() const;
+    // An open still waiting for its answer takes it if it has come.
+    void pollOpen();
+    void finishOpen(OpenedSound<SoundSource> opened);
+    // The open under way, if any, is not wanted any more.
+    void stopOpening();
 
     std::unique_ptr<SoundOut> m_out;
     std::unique_ptr<SoundIn> m_in;
@@ -170,6 +180,9 @@ class WaveAudioDevice : public QObject
     BlockObserver m_observer;
     std::shared_ptr<std::atomic<bool>> m_wakePosted;
     double m_tempo = 1.0;
+    bool m_opening = false;
+    bool m_playWhenOpened = false;
+    QTimer *m_openPoll = nullptr;
     bool m_takesInCache = false;
     // A play at another tempo: m_fed counts the frames read into the stretch.
     TempoStretch m_stretch;

@@ -68,6 +68,8 @@ class DecoderTest : public QObject
     void killedDecoderEndsTheSoundAndComesBack();
     void playingNeverWaitsForTheDecoder();
     void windowAnswersWhileTheDecoderHangs();
+    void aSlowOpenEndsWhenItsAnswerComes_data();
+    void aSlowOpenEndsWhenItsAnswerComes();
 
   private:
     QTemporaryDir m_dir;
@@ -228,16 +230,88 @@ void DecoderTest::windowAnswersWhileTheDecoderHangs()
         Watchdog watchdog(30, "a listen click with a hung decoder");
         QTest::mouseClick(listen(*f.w, 1), Qt::LeftButton);
     }
-    // The click came back: the sound opened empty and nothing plays.
+    // The click came back long before the decoder's time bound: the open goes on while the
+    // window runs, with an empty sound and nothing playing.
     WaveAudioDevice *device = f.w->MMControl1->device();
+    QVERIFY(device->opening());
+    QVERIFY(!gone(spinning));
+    QCOMPARE(device->state(), WaveAudioDevice::State::Stopped);
+    // Then the decoder is killed, and the sound stays empty: nothing is played.
+    QTRY_VERIFY_WITH_TIMEOUT(gone(spinning), 20000);
+    QVERIFY(!device->opening());
+    QCOMPARE(device->readFailure().reason(), QStringLiteral("no és un fitxer de so"));
     QCOMPARE(device->state(), WaveAudioDevice::State::Stopped);
     QCOMPARE(device->length(), 0);
     QCOMPARE(out->starts, 0);
-    QVERIFY(gone(spinning));
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
     QTRY_VERIFY(ticked);
     f.tearDown();
+}
+
+void DecoderTest::aSlowOpenEndsWhenItsAnswerComes_data()
+{
+    // What the window does while the answer has not come.
+    QTest::addColumn<int>("meanwhile"); // 0 nothing, 1 close, 2 open another file
+    QTest::newRow("played when it comes") << 0;
+    QTest::newRow("closed meanwhile") << 1;
+    QTest::newRow("another file opened meanwhile") << 2;
+}
+
+// A decoder that takes a second to answer (a slow disk): the window does not wait for it, and
+// a play asked meanwhile starts when the sound is there.
+void DecoderTest::aSlowOpenEndsWhenItsAnswerComes()
+{
+    QFETCH(int, meanwhile);
+    const QString slowFile = path(QStringLiteral("frase1.wav"));
+    QVERIFY(writeTone(slowFile, 1.0, 22050));
+    const QString other = path(QStringLiteral("frase2.wav"));
+    QVERIFY(writeTone(other, 0.5, 8000));
+    SoundDecoder slow(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$0\""), m_program});
+    slow.setTimeoutMs(30000);
+    QVERIFY(slow.start());
+    auto *out = new FakeOut;
+    WaveAudioDevice device(std::unique_ptr<SoundOut>(out), nullptr);
+    device.setDecoder(&slow);
+    device.setFileName(slowFile);
+    QVERIFY(device.command(QStringLiteral("Open")).ok());
+    QVERIFY(device.command(QStringLiteral("prev")).ok());
+    QVERIFY(device.command(QStringLiteral("play")).ok());
+    QVERIFY(device.opening());
+    QCOMPARE(device.state(), WaveAudioDevice::State::Stopped);
+    QCOMPARE(out->starts, 0);
+    if (meanwhile == 1)
+        QVERIFY(device.command(QStringLiteral("close")).ok());
+    if (meanwhile == 2) {
+        device.setFileName(other);
+        QVERIFY(device.command(QStringLiteral("Open")).ok());
+    }
+    if (meanwhile == 1) {
+        // The answer that comes is dropped, and the next open takes its own: nothing opens,
+        // nothing plays.
+        const std::unique_ptr<SoundSource> next = sourceOrNull(slow.open(other));
+        QVERIFY(next);
+        QCOMPARE(next->rate(), 8000);
+        QTest::qWait(50);
+        QVERIFY(!device.opening());
+        QCOMPARE(device.state(), WaveAudioDevice::State::Closed);
+        QCOMPARE(out->starts, 0);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!device.opening(), 20000);
+    QVERIFY(device.readFailure().ok());
+    if (meanwhile == 0) {
+        // The play asked for starts now.
+        QCOMPARE(device.state(), WaveAudioDevice::State::Playing);
+        QCOMPARE(device.length(), 22050);
+    } else {
+        // Only the file named last is held; its own play was not asked for.
+        QCOMPARE(device.state(), WaveAudioDevice::State::Stopped);
+        QCOMPARE(device.rate(), 8000);
+        QCOMPARE(device.length(), 4000);
+        QCOMPARE(out->starts, 0);
+    }
 }
 
 namespace
