@@ -393,15 +393,17 @@ void Form1::listen(int n, bool slow)
     if (!settleUnkeptTake())
         return;
     const Listen listen = m_practice.listen(n, slow);
-    MMControl1->setCommand("close");
+    static_cast<void>(MMControl1->setCommand("close"));
     MMControl1->setFileName(listen.path);
     // A name too short for its exercise's folder (see keepTake) never gets takes written into
     // the folder above.
     MMControl1->device()->setTakesInCache(!isBesideExercise(listen.path, state().fitxer));
     MMControl1->setTempo(listen.tempo);
-    MMControl1->setCommand("Open");
-    MMControl1->setCommand("prev");
-    MMControl1->setCommand("play");
+    // A file that cannot be read opens as silence, and the listen is counted all the same: a
+    // pupil has nothing to be told.
+    static_cast<void>(MMControl1->setCommand("Open"));
+    static_cast<void>(MMControl1->setCommand("prev"));
+    static_cast<void>(MMControl1->setCommand("play"));
 }
 
 void Form1::Timer1_Timer()

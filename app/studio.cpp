@@ -191,8 +191,8 @@ void Studio::recordingsChangedOnDisk()
     WaveAudioDevice &device = *m_control->device();
     if (selected > 0 && m_soundSignatures[selected - 1] != before &&
         device.state() == WaveAudioDevice::State::Stopped && !device.hasUnsavedTake()) {
-        m_control->setCommand("close");
-        m_control->setCommand("Open");
+        static_cast<void>(m_control->setCommand("close"));
+        static_cast<void>(m_control->setCommand("Open"));
     }
 }
 

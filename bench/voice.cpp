@@ -81,7 +81,7 @@ double click(Form1 &w, double *stallMs)
     stalls.stop();
     *stallMs = stalls.longestMs();
     // Ready for the next round: the take is thrown away.
-    w.MMControl1->setCommand(QStringLiteral("close"));
+    static_cast<void>(w.MMControl1->setCommand(QStringLiteral("close")));
     return ms;
 }
 
@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
     w.codi->setText(QStringLiteral("tutor"));
     // Sentence 1 selected as its listen button does; what it plays is stopped.
     w.wav_Click(1);
-    w.MMControl1->setCommand(QStringLiteral("stop"));
+    static_cast<void>(w.MMControl1->setCommand(QStringLiteral("stop")));
 
     std::vector<double> anchors, clicks, stalls;
     double stall = 0;
