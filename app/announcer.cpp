@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "announcer.h"
+
+#include "accessibility.h"
 #include "picturebox.h"
 
 #include <QAccessible>
@@ -31,7 +33,9 @@ class UnseenWidget : public QAccessibleWidget
     }
 };
 
-QAccessibleInterface *accessibleInterface(const QString &, QObject *object)
+} // namespace
+
+QAccessibleInterface *announcerInterface(QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (widget && widget->property(kNotice).toBool())
@@ -46,11 +50,9 @@ QAccessibleInterface *accessibleInterface(const QString &, QObject *object)
     return nullptr;
 }
 
-} // namespace
-
 void hideFromScreenReaders(QWidget *widget, bool hidden)
 {
-    Announcer::installAccessibleFactory();
+    installAccessibleInterfaces();
     const QVariant before = widget->property(kUnseen);
     widget->setProperty(kUnseen, hidden);
     if (before.isValid() && before.toBool() != hidden) {
@@ -63,7 +65,7 @@ void hideFromScreenReaders(QWidget *widget, bool hidden)
 
 Announcer::Announcer(QWidget *window) : QObject(window)
 {
-    installAccessibleFactory();
+    installAccessibleInterfaces();
     setObjectName("announcer");
     for (QWidget *&notice : m_notices) {
         notice = new QWidget(window);
@@ -90,15 +92,6 @@ void Announcer::say(const QString &message)
         m_last->hide();
     m_last = notice;
     emit said(message);
-}
-
-void Announcer::installAccessibleFactory()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(accessibleInterface);
-        return true;
-    }();
-    Q_UNUSED(installed);
 }
 
 } // namespace pruvel

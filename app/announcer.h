@@ -6,6 +6,8 @@
 
 #include <array>
 
+class QAccessibleInterface;
+
 namespace pruvel
 {
 
@@ -26,10 +28,6 @@ class Announcer : public QObject
     // The notification that told the last message, null before any.
     QWidget *lastNotice() const { return m_last; }
 
-    // Makes Qt's accessibility bridge see the notifications as such, the picture boxes as
-    // panels and what hideFromScreenReaders() hides as not shown; called once per program.
-    static void installAccessibleFactory();
-
   signals:
     // A message was just shown to screen readers.
     void said(const QString &message);
@@ -38,6 +36,11 @@ class Announcer : public QObject
     std::array<QWidget *, 2> m_notices{};
     QWidget *m_last = nullptr;
 };
+
+// How screen readers see the notifications (as such), the picture boxes (as panels) and what
+// hideFromScreenReaders() hides (as not shown); null for any other object. Installed with the
+// window's other interfaces (accessibility.h).
+QAccessibleInterface *announcerInterface(QObject *object);
 
 // Keeps `widget` out of what screen readers find while `hidden`, as if it were not shown: for
 // what draws no control (the focus ring) or acts on nothing at the moment. Call it before any

@@ -194,7 +194,7 @@ class Form1 : public QWidget
     void setBoxLocked(int n, bool locked);
     // Sets the accessible description of box n: what `said` tells, for the pupil, and the keys.
     void describeBox(int n, const QString &said);
-    // The boxes' descriptions follow teacher mode coming and going.
+    // The open boxes' descriptions follow teacher mode coming and going.
     void describeBoxes();
     // A listen to sentence n, slowly or not, as its listen button does it.
     void listen(int n, bool slow);
@@ -269,8 +269,6 @@ class Form1 : public QWidget
     FocusRing *m_focusRing = nullptr;
     // Tells screen readers what happens away from the focus.
     Announcer *m_announcer = nullptr;
-    // Whether the open boxes' descriptions are the teacher's.
-    bool m_describedForTeacher = false;
     // The teacher's studio (studio.cpp): the status line, the level meter, the listen
     // buttons' marks and the exercise's folder watched for recordings.
     Studio *m_studio = nullptr;

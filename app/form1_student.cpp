@@ -153,6 +153,8 @@ void Form1::Command1_Click()
 
 void Form1::Picture4_Click()
 {
+    // The picture is never shown: this runs only from Command1_Click, which has recorded the
+    // attempt under way as left and begun a new one.
     carga();
     Picture3->hide();
 }
@@ -279,15 +281,18 @@ void Form1::describeBox(int n, const QString &said)
     // The teacher writes the sentence: the pupil's words would tell the teacher nothing.
     const QString what = isTeacherMode() ? Practice::teacherBoxText(n) : said;
     text(n)->setAccessibleDescription(what + QStringLiteral(". ") + Practice::boxKeysText());
-    m_describedForTeacher = isTeacherMode();
 }
 
 void Form1::describeBoxes()
 {
-    if (m_describedForTeacher == isTeacherMode())
-        return;
-    for (int n = 1; n <= kSentences; ++n)
-        describeBox(n, Practice::boxDescription(n, !text(n)->isEnabled()));
+    // Only a box described for the other mode changes: the code box calls this at every key,
+    // and a pupil's word check stays told.
+    for (int n = 1; n <= kSentences; ++n) {
+        const bool forTeacher = text(n)->accessibleDescription().startsWith(
+            Practice::teacherBoxText(n) + QStringLiteral(". "));
+        if (text(n)->isEnabled() && forTeacher != isTeacherMode())
+            describeBox(n, Practice::boxDescription(n, false));
+    }
 }
 
 void Form1::Text_MouseDown(int n)
@@ -388,15 +393,17 @@ void Form1::listen(int n, bool slow)
     if (!settleUnkeptTake())
         return;
     const Listen listen = m_practice.listen(n, slow);
-    MMControl1->setCommand("close");
+    static_cast<void>(MMControl1->setCommand("close"));
     MMControl1->setFileName(listen.path);
     // A name too short for its exercise's folder (see keepTake) never gets takes written into
     // the folder above.
     MMControl1->device()->setTakesInCache(!isBesideExercise(listen.path, state().fitxer));
     MMControl1->setTempo(listen.tempo);
-    MMControl1->setCommand("Open");
-    MMControl1->setCommand("prev");
-    MMControl1->setCommand("play");
+    // A file that cannot be read opens as silence, and the listen is counted all the same: a
+    // pupil has nothing to be told.
+    static_cast<void>(MMControl1->setCommand("Open"));
+    static_cast<void>(MMControl1->setCommand("prev"));
+    static_cast<void>(MMControl1->setCommand("play"));
 }
 
 void Form1::Timer1_Timer()

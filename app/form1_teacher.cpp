@@ -189,7 +189,7 @@ bool Form1::keepTake()
     // A take whose file vanished (its folder removed, or another program took it for a
     // leftover) is told as lost before the recording it would replace is touched.
     if (MMControl1->device()->takeLost()) {
-        MMControl1->setCommand("close");
+        static_cast<void>(MMControl1->setCommand("close"));
         m_studio->tell(RecordingFacts::Event::KeepFailed, takeLostReason());
         showMessage(recordingNotSavedMessage(target, takeLostReason()));
         return false;
@@ -213,12 +213,14 @@ bool Form1::keepTake()
         showMessage(recordingNotSavedMessage(target, reason));
         return false;
     };
-    if (!take)
-        return MMControl1->setCommand("Save") || failed(MMControl1->errorString());
+    if (!take) {
+        const Outcome saved = MMControl1->setCommand("Save");
+        return saved.ok() || failed(saved.reason());
+    }
     // Trimmed, levelled and written off the window's thread; the window stays live meanwhile
     // (the status says "desant…", and the device takes no new recording).
-    if (!device->saveLevelled())
-        return failed(device->errorString());
+    if (const Outcome started = device->saveLevelled(); !started.ok())
+        return failed(started.reason());
     KeptTake kept;
     if (device->saving()) {
         QEventLoop wait;
@@ -232,11 +234,10 @@ bool Form1::keepTake()
         device->finishSaving();
     } else {
         // Nothing was left to level (the take had no sound at all): kept as it was.
-        kept.kept = true;
         kept.plan.silent = true;
     }
-    if (!kept.kept)
-        return failed(kept.reason);
+    if (!kept.outcome.ok())
+        return failed(kept.outcome.reason());
     m_studio->markRecordings();
     m_studio->tell(kept.plan.silent ? RecordingFacts::Event::KeptSilent
                                     : RecordingFacts::Event::Kept,
@@ -259,7 +260,7 @@ bool Form1::settleUnkeptTake()
         ask(unkeptTakeQuestion(sentenceOfSoundPath(state().fitxer, MMControl1->fileName())),
             {keepTakeAnswer(), discardTakeAnswer(), cancelAnswer()});
     if (answer == discardTakeAnswer()) {
-        MMControl1->setCommand("close");
+        static_cast<void>(MMControl1->setCommand("close"));
         return true;
     }
     return answer == keepTakeAnswer() && keepTake();
@@ -274,13 +275,13 @@ bool Form1::deleteForGood()
 void Form1::dropSelectedSentence()
 {
     m_practice.dropSelectedSentence();
-    MMControl1->setCommand("close");
+    static_cast<void>(MMControl1->setCommand("close"));
     MMControl1->setFileName({});
 }
 
 void Form1::Command3_Click()
 {
-    MMControl1->setCommand("close");
+    static_cast<void>(MMControl1->setCommand("close"));
     // Only ever a sentence's sound file: never the exercise or anything else.
     if (!isSentenceSoundPath(state().fitxerwav))
         return;
@@ -288,8 +289,8 @@ void Form1::Command3_Click()
         showMessage(shortNameMessage(state().fitxer));
         return;
     }
-    const RecordingFacts::Event done =
-        m_studio->discardRecording(state().fitxerwav, [this] { return deleteForGood(); });
+    const RecordingFacts::Event done = m_studio->discardRecording(
+        state().fitxerwav, isInPackageCopy(state().fitxerwav), [this] { return deleteForGood(); });
     m_studio->markRecordings();
     m_studio->tell(done);
 }
@@ -309,7 +310,7 @@ void Form1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    MMControl1->setCommand("close");
+    static_cast<void>(MMControl1->setCommand("close"));
     results.ended(AttemptEnd::Left, m_practice, isTeacherMode());
     event->accept();
 }

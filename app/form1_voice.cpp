@@ -12,6 +12,7 @@
 #include "teacher.h"
 #include "waveaudiodevice.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
@@ -175,7 +176,7 @@ void Form1::nextDraft()
         }
         // Selected as its listen button would, without playing it or counting a listen.
         m_practice.selectSentence(n);
-        MMControl1->setCommand("close");
+        static_cast<void>(MMControl1->setCommand("close"));
         MMControl1->setFileName(path);
         MMControl1->device()->setTakesInCache(false);
         m_draftTarget = path;
@@ -203,17 +204,43 @@ void Form1::startDraft(int n)
 void Form1::draftReady(const QString &wavPath, int n)
 {
     WaveAudioDevice &device = *MMControl1->device();
-    // The teacher chose another sentence, another exercise, or recorded meanwhile: the draft
-    // is not wanted any more, and nothing the teacher did is replaced by it.
-    if (MMControl1->fileName() != m_draftTarget ||
-        sentenceOfSoundPath(state().fitxer, m_draftTarget) != n ||
-        device.state() == WaveAudioDevice::State::Recording ||
+    const auto unwanted = [&] {
+        if (MMControl1->fileName() == m_draftTarget &&
+            sentenceOfSoundPath(state().fitxer, m_draftTarget) == n)
+            return false;
+        endDrafts();
+        m_studio->tell(RecordingFacts::Event::None);
+        return true;
+    };
+    // The teacher chose another sentence, another exercise, recorded, or is keeping the take
+    // meanwhile: the draft is not wanted any more, and nothing the teacher did is replaced by
+    // it. The status tells what goes on instead ("desant…" while the take is kept).
+    if (device.state() == WaveAudioDevice::State::Recording || device.saving() ||
         device.takePath() != m_draftBaseTake) {
         endDrafts();
         m_studio->tell(RecordingFacts::Event::None);
         return;
     }
-    if (!device.takeSound(wavPath)) {
+    if (unwanted())
+        return;
+    // Copied into a take off the window's thread: the window stays live meanwhile, as while a
+    // take is kept (the status says "desant…", and the device takes no new recording).
+    Outcome taken = device.takeSound(wavPath);
+    if (taken.ok() && device.saving()) {
+        QEventLoop wait;
+        connect(&device, &WaveAudioDevice::soundTaken, &wait,
+                [&taken, &wait](const QString &, const Outcome &outcome) {
+                    taken = outcome;
+                    wait.quit();
+                });
+        wait.exec();
+        // The loop was ended from outside (the program is quitting): the copy still ends here.
+        device.finishSaving();
+    }
+    // Another sentence chosen during the copy: the device dropped the draft's take.
+    if (unwanted())
+        return;
+    if (!taken.ok()) {
         draftFailed(draftErrorMessage(DraftError::NoSound, n));
         return;
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "linebox.h"
 
+#include "accessibility.h"
 #include "exercisefile.h"
-#include "lineboxaccessible.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -17,7 +17,7 @@ namespace pruvel
 
 LineBox::LineBox(QWidget *parent) : QLineEdit(parent)
 {
-    installLineBoxAccessibility();
+    installAccessibleInterfaces();
 }
 
 void LineBox::pasteFirstLine()
@@ -54,6 +54,17 @@ void LineBox::dropEvent(QDropEvent *event)
     QLineEdit::dropEvent(&cut);
     event->setDropAction(cut.dropAction());
     event->setAccepted(cut.isAccepted());
+}
+
+void LineBox::setTextAsEdited(const QString &text)
+{
+    if (!isEnabled() || isReadOnly())
+        return;
+    const QString before = this->text();
+    setText(text);
+    // What the change handlers left of it (they clean what a line cannot hold).
+    if (this->text() != before)
+        emit textEdited(this->text());
 }
 
 QMenu *LineBox::createLineContextMenu()

@@ -18,6 +18,9 @@ class LineBox : public QLineEdit
 
     // The box's right-button menu, whose paste keeps the first line too.
     QMenu *createLineContextMenu();
+    // An edit from outside the keyboard (a screen reader's): the whole text set, and told by
+    // textEdited() as typing is. A box that takes no typing takes none.
+    void setTextAsEdited(const QString &text);
 
   protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -77,7 +77,7 @@ class LineBoxAccessible : public QAccessibleWidget,
         if (box()->validator() &&
             box()->validator()->validate(accepted, position) != QValidator::Acceptable)
             return;
-        box()->setText(accepted);
+        box()->setTextAsEdited(accepted);
     }
 
     // QAccessibleTextInterface
@@ -203,19 +203,20 @@ class LineBoxAccessible : public QAccessibleWidget,
     }
 
     // QAccessibleEditableTextInterface. Each edit sets the whole text, as a program would: the
-    // box's change handlers then clean the line as they do for whatever is typed.
+    // box's change handlers then clean the line as they do for whatever is typed, and the edit
+    // counts as the user's. Offsets outside the text change nothing.
 
     void deleteText(int startOffset, int endOffset) override
     {
-        box()->setText(box()->text().remove(startOffset, endOffset - startOffset));
+        replaceText(startOffset, endOffset, QString());
     }
-    void insertText(int offset, const QString &text) override
-    {
-        box()->setText(box()->text().insert(offset, text));
-    }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
-        box()->setText(box()->text().replace(startOffset, endOffset - startOffset, text));
+        QString edited = box()->text();
+        if (startOffset < 0 || startOffset > endOffset || endOffset > edited.size())
+            return;
+        box()->setTextAsEdited(edited.replace(startOffset, endOffset - startOffset, text));
     }
 
   private:
@@ -270,22 +271,13 @@ class LineBoxAccessible : public QAccessibleWidget,
     }
 };
 
-QAccessibleInterface *lineBoxInterface(const QString &, QObject *object)
+} // namespace
+
+QAccessibleInterface *lineBoxInterface(QObject *object)
 {
     if (auto *box = qobject_cast<LineBox *>(object))
         return new LineBoxAccessible(box);
     return nullptr;
-}
-
-} // namespace
-
-void installLineBoxAccessibility()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(lineBoxInterface);
-        return true;
-    }();
-    Q_UNUSED(installed);
 }
 
 } // namespace pruvel

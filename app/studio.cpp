@@ -182,8 +182,8 @@ void Studio::recordingsChangedOnDisk()
     WaveAudioDevice &device = *m_control->device();
     if (selected > 0 && m_soundSignatures[selected - 1] != before &&
         device.state() == WaveAudioDevice::State::Stopped && !device.hasUnsavedTake()) {
-        m_control->setCommand("close");
-        m_control->setCommand("Open");
+        static_cast<void>(m_control->setCommand("close"));
+        static_cast<void>(m_control->setCommand("Open"));
     }
 }
 
@@ -333,15 +333,17 @@ void Studio::setSyntheticTake(const QString &takePath)
     updateStatus();
 }
 
-RecordingFacts::Event Studio::discardRecording(const QString &path,
+RecordingFacts::Event Studio::discardRecording(const QString &path, bool scratch,
                                                const std::function<bool()> &deleteForGood)
 {
-    if (moveToTrash(path).ok())
+    // The package on disk keeps a scratch copy's recording until the package is saved: the
+    // desktop's trash would only gather the copy's leftovers.
+    if (!scratch && moveToTrash(path).ok())
         return RecordingFacts::Event::Trashed;
     // No trash takes it (another disk, no permission): deleted for good only if the teacher
     // says so.
     const QFileInfo info(path);
-    if ((!info.exists() && !info.isSymLink()) || !deleteForGood())
+    if ((!info.exists() && !info.isSymLink()) || (!scratch && !deleteForGood()))
         return RecordingFacts::Event::None;
     return QFile::remove(path) ? RecordingFacts::Event::Deleted : RecordingFacts::Event::None;
 }

@@ -52,8 +52,8 @@ class Studio : public QObject
     // The unkept take held is the synthetic voice's.
     bool holdsSyntheticTake() const;
     // Moves a sentence's recording to the trash, or deletes it where there is none and
-    // `deleteForGood` says so.
-    RecordingFacts::Event discardRecording(const QString &path,
+    // `deleteForGood` says so. A `scratch` copy (an opened package's) is simply deleted.
+    RecordingFacts::Event discardRecording(const QString &path, bool scratch,
                                            const std::function<bool()> &deleteForGood);
 
   signals:

@@ -117,10 +117,10 @@ int main()
         bool ok = true;
         switch (request.op) {
         case Open: {
-            std::unique_ptr<SoundReader> reader;
-            QString error;
-            const LoadResult result = SoundReader::open(QFile::decodeName(payload), reader, error);
-            reply.status = qint32(result);
+            OpenedSound<SoundReader> opened = SoundReader::open(QFile::decodeName(payload));
+            reply.status = !opened.ok() ? NotOpened : opened.value() ? Opened : NoFile;
+            const QByteArray reason = opened.reason().toUtf8();
+            std::unique_ptr<SoundReader> reader = sourceOrNull(std::move(opened));
             if (reader) {
                 if (sounds.size() >= kMaxOpen)
                     sounds.erase(sounds.begin());
@@ -131,7 +131,6 @@ int main()
                 reply.frames = reader->frames();
                 sounds[reply.id].reader = std::move(reader);
             }
-            const QByteArray reason = error.toUtf8();
             reply.bytes = qint32(reason.size());
             ok = answer(reply, reason.constData());
             break;

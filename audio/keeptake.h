@@ -3,6 +3,9 @@
 
 #include "takelevel.h"
 
+#include "outcome.h"
+#include "soundfile.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -11,11 +14,10 @@ namespace pruvel
 
 // What keeping a take came to.
 struct KeptTake {
-    bool kept = false;
-    // Why not, in Catalan.
-    QString reason;
+    // Kept, or why not.
+    Outcome outcome;
     // The trim and gain it was kept with (silent: kept as recorded).
-    TakePlan plan;
+    TakePlan plan{};
     // Its length as kept, in frames, at rate.
     qint64 frames = 0;
     int rate = 0;
@@ -29,6 +31,13 @@ struct KeptTake {
 // for a worker thread. inCache as for TakeWriter::create.
 KeptTake keepLevelled(const QString &take, const TakeLevels &levels, const QString &target,
                       bool inCache = false);
+
+// Copies the sound file at `path` (channels mixed down, up to the length bound) into a new take
+// for `target` (see TakeWriter::create), finished and ready to play. Fails when it is no sound
+// that can be played, holds no sound at all, or the take cannot be written. Blocking: for a
+// worker thread, as keepLevelled.
+Result<std::unique_ptr<TakeWriter>> takeFromFile(const QString &path, const QString &target,
+                                                 bool inCache = false);
 
 } // namespace pruvel
 

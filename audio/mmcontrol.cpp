@@ -147,11 +147,14 @@ MMControl::MMControl(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
         m_buttons[i] = button;
     }
     WaveAudioDevice *d = m_device;
+    // Each button is on only where its command can act; one refused all the same (a press that
+    // crossed a change of state) does nothing.
     auto on = [this](Glyph g, auto action) {
-        connect(m_buttons[size_t(g)], &QAbstractButton::clicked, this, action);
+        connect(m_buttons[size_t(g)], &QAbstractButton::clicked, this,
+                [action] { static_cast<void>(action()); });
     };
-    on(Glyph::Prev, [d] { d->seek(0); });
-    on(Glyph::Next, [d] { d->seek(d->length()); });
+    on(Glyph::Prev, [d] { return d->seek(0); });
+    on(Glyph::Next, [d] { return d->seek(d->length()); });
     on(Glyph::Play, [d] {
         // The control's own play is the teacher's, at the recorded speed; a slow listen that
         // was paused goes on as it was.
@@ -159,20 +162,17 @@ MMControl::MMControl(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
             d->setTempo(1.0);
         // Pressing play after the sound has ended plays it again.
         if (d->position() >= d->length())
-            d->seek(0);
-        d->play();
+            static_cast<void>(d->seek(0));
+        return d->play();
     });
-    on(Glyph::Pause, [d] { d->pause(); });
-    on(Glyph::Back, [d] { d->stepBy(-WaveAudioDevice::kStepMilliseconds); });
-    on(Glyph::Step, [d] { d->stepBy(WaveAudioDevice::kStepMilliseconds); });
-    on(Glyph::Stop, [d] { d->stop(); });
-    on(Glyph::Record, [d] { d->record(); });
+    on(Glyph::Pause, [d] { return d->pause(); });
+    on(Glyph::Back, [d] { return d->stepBy(-WaveAudioDevice::kStepMilliseconds); });
+    on(Glyph::Step, [d] { return d->stepBy(WaveAudioDevice::kStepMilliseconds); });
+    on(Glyph::Stop, [d] { return d->stop(); });
+    on(Glyph::Record, [d] { return d->record(); });
     // Eject would throw away a take not kept yet, which only the window may decide on, asking
     // the teacher: it is off while one is held, whatever reaches it.
-    on(Glyph::Eject, [d] {
-        if (!d->hasUnsavedTake())
-            d->close();
-    });
+    on(Glyph::Eject, [d] { return d->hasUnsavedTake() ? Outcome() : d->close(); });
 
     // The sound server is contacted once the window has been painted the first time.
     if (QWidget *top = parent ? parent->window() : nullptr)
@@ -226,14 +226,9 @@ QString MMControl::fileName() const
     return m_device->fileName();
 }
 
-bool MMControl::setCommand(const QString &command)
+Outcome MMControl::setCommand(const QString &command)
 {
     return m_device->command(command);
-}
-
-QString MMControl::errorString() const
-{
-    return m_device->errorString();
 }
 
 QSize MMControl::sizeHint() const

@@ -38,12 +38,11 @@ class MMControl : public QWidget
     QString fileName() const;
 
     // "close", "Open", "prev", "play", "Save" (letter case does not matter). A command that
-    // cannot be carried out changes nothing and returns false, with the reason in
-    // errorString(). "Save" with nothing held and "Open" on a missing file are not failures.
-    // The transport buttons' commands ("next", "pause", "back", "step", "stop", "record",
-    // "eject") are taken too.
-    bool setCommand(const QString &command);
-    QString errorString() const;
+    // cannot be carried out changes nothing and fails, with the reason in Catalan. "Save" with
+    // nothing held and "Open" on a missing file are not failures; "close" never fails. The
+    // transport buttons' commands ("next", "pause", "back", "step", "stop", "record", "eject") are
+    // taken too.
+    Outcome setCommand(const QString &command);
 
     // How fast the next plays go, 1 for as recorded; the pitch stays as recorded.
     void setTempo(double tempo);

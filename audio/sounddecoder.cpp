@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -334,6 +335,7 @@ void SoundDecoder::kill()
     m_requests = -1;
     m_replies = -1;
     m_pending.clear();
+    m_headerReady = false;
     // Every sound of the process that is gone ends where it is.
     ++m_generation;
 }
@@ -402,10 +404,10 @@ bool SoundDecoder::readFully(void *to, size_t bytes)
     return true;
 }
 
-bool SoundDecoder::answerWaiting() const
+bool SoundDecoder::answerWaiting(int waitMs) const
 {
     pollfd fd{m_replies, POLLIN, 0};
-    return m_replies >= 0 && ::poll(&fd, 1, 0) > 0;
+    return m_replies >= 0 && ::poll(&fd, 1, waitMs) > 0;
 }
 
 bool SoundDecoder::receive()
@@ -444,68 +446,112 @@ bool SoundDecoder::receive()
         restart();
         return false;
     }
-    if (pending.op == Open) {
+    if (pending.op == Open && !pending.wanted) {
+        // Abandoned: what it opened is closed again.
+        if (reply.status == Opened)
+            send(Close, reply.id, 0, 0);
+    } else if (pending.op == Open) {
+        m_headerReady = true;
         m_header.status = reply.status;
         m_header.rate = reply.rate;
         m_header.channels = reply.channels;
         m_header.fileChannels = reply.fileChannels;
         m_header.frames = reply.frames;
         m_header.id = reply.id;
-        m_header.error = QString::fromUtf8(reason);
+        m_header.reason = QString::fromUtf8(reason);
     }
     return true;
 }
 
-LoadResult SoundDecoder::open(const QString &path, std::unique_ptr<SoundSource> &source,
-                              QString &error)
+OpenedSound<SoundSource> SoundDecoder::open(const QString &path)
 {
-    source.reset();
+    if (const Outcome asked = requestOpen(path); !asked.ok())
+        return asked;
+    // Each answer in turn, each within the time bound.
+    for (;;) {
+        if (std::optional<OpenedSound<SoundSource>> answer = openAnswer(m_timeoutMs))
+            return std::move(*answer);
+    }
+}
+
+Outcome SoundDecoder::requestOpen(const QString &path)
+{
+    abandonOpen();
     // The process may have been started in another working folder.
     const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    if (name.size() > kMaxPathBytes) {
-        error = fileErrorReason(ENAMETOOLONG);
-        return LoadResult::Failed;
-    }
+    if (name.size() > kMaxPathBytes)
+        return Outcome::fromErrno(ENAMETOOLONG);
     bool sent = false;
     // Once again if the process had died since the last request.
     for (int attempt = 0; attempt < 2 && !sent; ++attempt)
         sent = start() && send(Open, 0, 0, 0, 0, name);
-    if (!sent) {
-        error = notASoundReason();
-        return LoadResult::Failed;
-    }
+    if (!sent)
+        return Outcome::failure(notASoundReason());
     m_pending.push_back({Open, nullptr});
-    // Earlier requests (blocks read ahead) are answered first.
-    for (size_t answers = m_pending.size(); answers > 0; --answers) {
-        if (!receive()) {
-            error = notASoundReason();
-            return LoadResult::Failed;
-        }
-    }
-    const Header h = m_header;
-    if (h.status == int(LoadResult::Missing))
-        return LoadResult::Missing;
-    if (h.status != int(LoadResult::Loaded) || h.rate < 1 || h.rate > kMaxSampleRate ||
-        h.channels < 1 || h.channels > kMaxChannels || h.fileChannels < h.channels ||
-        h.frames < -1) {
-        error = h.error.isEmpty() ? notASoundReason() : h.error;
-        return LoadResult::Failed;
-    }
-    source =
-        std::make_unique<DecodedSound>(this, h.id, h.rate, h.channels, h.fileChannels, h.frames);
-    return LoadResult::Loaded;
+    m_openAsked.start();
+    return {};
 }
 
-LoadResult openSound(const QString &path, std::unique_ptr<SoundSource> &source, QString &error)
+std::optional<OpenedSound<SoundSource>> SoundDecoder::openAnswer(int waitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    // Earlier requests (blocks read ahead) are answered first.
+    while (!m_headerReady) {
+        const bool asked = std::any_of(m_pending.begin(), m_pending.end(),
+                                       [](const Pending &p) { return p.op == Open && p.wanted; });
+        // Not asked, or lost with a process that died or was killed meanwhile.
+        if (!asked)
+            return OpenedSound<SoundSource>(Outcome::failure(notASoundReason()));
+        const qint64 bound = m_timeoutMs - m_openAsked.elapsed();
+        const qint64 wait = std::min<qint64>(waitMs - waited.elapsed(), bound);
+        if (!answerWaiting(int(std::max<qint64>(0, wait)))) {
+            if (m_openAsked.elapsed() < m_timeoutMs)
+                return std::nullopt;
+            // Hung: killed, and a fresh one made ready for next time.
+            restart();
+            return OpenedSound<SoundSource>(Outcome::failure(notASoundReason()));
+        }
+        if (!receive())
+            return OpenedSound<SoundSource>(Outcome::failure(notASoundReason()));
+    }
+    return takeHeader();
+}
+
+void SoundDecoder::abandonOpen()
+{
+    for (Pending &p : m_pending)
+        p.wanted = false;
+    // Answered but not taken: what it opened is closed again.
+    if (std::exchange(m_headerReady, false) && m_header.status == Opened)
+        send(Close, m_header.id, 0, 0);
+}
+
+OpenedSound<SoundSource> SoundDecoder::takeHeader()
+{
+    m_headerReady = false;
+    const Header h = m_header;
+    if (h.status == NoFile)
+        return std::nullopt;
+    if (h.status != Opened || h.rate < 1 || h.rate > kMaxSampleRate || h.channels < 1 ||
+        h.channels > kMaxChannels || h.fileChannels < h.channels || h.frames < -1)
+        return Outcome::failure(h.reason.isEmpty() ? notASoundReason() : h.reason);
+    return std::make_unique<DecodedSound>(this, h.id, h.rate, h.channels, h.fileChannels, h.frames);
+}
+
+OpenedSound<SoundSource> openSound(const QString &path)
 {
     SoundDecoder &decoder = SoundDecoder::shared();
     if (decoder.start())
-        return decoder.open(path, source, error);
+        return decoder.open(path);
     // No decoder to start (a broken installation): read here, behind the header checks.
-    std::unique_ptr<SoundReader> reader;
-    const LoadResult result = SoundReader::open(path, reader, error);
-    source = std::move(reader);
-    return result;
+    OpenedSound<SoundReader> opened = SoundReader::open(path);
+    if (!opened.ok())
+        return opened.outcome();
+    std::optional<std::unique_ptr<SoundReader>> reader = std::move(opened).value();
+    if (!reader)
+        return std::nullopt;
+    return std::move(*reader);
 }
 
 } // namespace pruvel

@@ -3,6 +3,7 @@
 
 #include "soundfile.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -42,9 +43,19 @@ class SoundDecoder
     bool running() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
 
-    // Reads the file's header in the process. Failed (with the reason in Catalan) when the
+    // Reads the file's header in the process, as SoundReader::open does. Fails also when the
     // process does not answer within timeoutMs(), dies, or cannot be started.
-    LoadResult open(const QString &path, std::unique_ptr<SoundSource> &source, QString &error);
+    OpenedSound<SoundSource> open(const QString &path);
+
+    // open() in two steps, for a caller that must not wait long: asks the process to open the
+    // file (an open asked earlier and not answered yet is abandoned), then openAnswer() gives
+    // what open() would once the answer has come. It waits at most waitMs for it and is empty
+    // while it has not come; timeoutMs() counts from the request, and past it the process is
+    // killed and the open fails.
+    Outcome requestOpen(const QString &path);
+    std::optional<OpenedSound<SoundSource>> openAnswer(int waitMs);
+    // The open asked last is not wanted any more: its answer is dropped when it comes.
+    void abandonOpen();
 
     // How long a request may go without a byte of answer before the process is killed.
     int timeoutMs() const { return m_timeoutMs; }
@@ -57,13 +68,15 @@ class SoundDecoder
     struct Pending {
         int op;
         class DecodedSound *sound; // read answers go to it; null when it is gone
+        bool wanted = true;        // an open whose answer is still waited for
     };
     bool send(int op, qint64 id, qint64 from, qint64 count, qint64 next = 0,
               const QByteArray &payload = {});
     // Reads the next answer and hands it to the request it answers. False when the process
     // died or was killed for taking too long.
     bool receive();
-    bool answerWaiting() const;
+    bool answerWaiting(int waitMs = 0) const;
+    OpenedSound<SoundSource> takeHeader();
     bool readFully(void *to, size_t bytes);
     void kill();
     void restart();
@@ -87,19 +100,23 @@ class SoundDecoder
         int fileChannels = 0;
         qint64 frames = 0;
         qint64 id = 0;
-        QString error;
+        QString reason;
     } m_header;
+    bool m_headerReady = false;
+    QElapsedTimer m_openAsked;
 };
 
 // How the device opens a sound: in the shared decoder process, or in this process where that
 // cannot be started.
-LoadResult openSound(const QString &path, std::unique_ptr<SoundSource> &source, QString &error);
+OpenedSound<SoundSource> openSound(const QString &path);
 
 namespace decoderwire
 {
 // The protocol between SoundDecoder and pruvel-decoder: a request head and its payload on the
 // process's standard input, an answer head and its payload on its standard output, in order.
 enum Op : qint32 { Open = 1, Read = 2, Close = 3 };
+// What an Open came to: a failure's reason is the payload.
+enum OpenStatus : qint32 { Opened = 0, NoFile = 1, NotOpened = 2 };
 struct Request {
     qint32 op;
     qint32 bytes; // payload: the path of an Open, in the file system's encoding
@@ -109,7 +126,7 @@ struct Request {
     qint64 next; // a Read's: how long the block after it will be, decoded before it is asked
 };
 struct Reply {
-    qint32 status; // an Open's LoadResult
+    qint32 status; // an Open's OpenStatus
     qint32 rate;
     qint32 channels;
     qint32 bytes; // payload: an Open's reason in UTF-8, a Read's frames as floats

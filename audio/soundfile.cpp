@@ -188,40 +188,32 @@ SoundReader::~SoundReader()
         sf_close(m_file);
 }
 
-LoadResult SoundReader::open(const QString &path, std::unique_ptr<SoundReader> &reader,
-                             QString &error)
+OpenedSound<SoundReader> SoundReader::open(const QString &path)
 {
-    reader.reset();
     auto io = std::make_unique<Io>();
     // Non-blocking, so that a FIFO or a device never holds the window up in open().
     io->fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (io->fd < 0) {
         if (errno == ENOENT)
-            return LoadResult::Missing;
-        error = fileErrorReason(errno);
-        return LoadResult::Failed;
+            return std::nullopt;
+        return Outcome::fromErrno(errno);
     }
     struct stat st {
     };
-    if (::fstat(io->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? fileErrorReason(EISDIR) : notASoundReason();
-        return LoadResult::Failed;
-    }
+    if (::fstat(io->fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? Outcome::fromErrno(EISDIR)
+                                   : Outcome::failure(notASoundReason());
     io->size = st.st_size;
-    if (!listChunksSane(io->fd, io->size)) {
-        error = notASoundReason();
-        return LoadResult::Failed;
-    }
+    if (!listChunksSane(io->fd, io->size))
+        return Outcome::failure(notASoundReason());
 
     static SF_VIRTUAL_IO functions{&Io::length, &Io::seek, &Io::read, &Io::write, &Io::tell};
     SF_INFO info{};
     std::unique_ptr<SoundReader> r(new SoundReader);
     r->m_file = sf_open_virtual(&functions, SFM_READ, &info, io.get());
     if (!r->m_file || info.channels < 1 || info.channels > kMaxFileChannels ||
-        info.samplerate < 1 || info.samplerate > kMaxSampleRate) {
-        error = notASoundReason();
-        return LoadResult::Failed;
-    }
+        info.samplerate < 1 || info.samplerate > kMaxSampleRate)
+        return Outcome::failure(notASoundReason());
     r->m_io = std::move(io);
     r->m_rate = info.samplerate;
     r->m_fileChannels = info.channels;
@@ -231,8 +223,7 @@ LoadResult SoundReader::open(const QString &path, std::unique_ptr<SoundReader> &
     const bool unknown = info.frames >= SF_COUNT_MAX / 2 ||
                          (info.frames == 0 && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC);
     r->m_frames = unknown ? -1 : std::clamp<qint64>(info.frames, 0, bound);
-    reader = std::move(r);
-    return LoadResult::Loaded;
+    return r;
 }
 
 qint64 SoundReader::read(float *frames, qint64 maxFrames)
@@ -314,15 +305,17 @@ TakeWriter::~TakeWriter()
     forget();
 }
 
-std::unique_ptr<TakeWriter> TakeWriter::create(const QString &target, int rate, QString &error,
-                                               bool inCache)
+Result<std::unique_ptr<TakeWriter>> TakeWriter::create(const QString &target, int rate,
+                                                       bool inCache)
 {
     std::unique_ptr<TakeWriter> take(new TakeWriter);
     take->m_rate = rate;
-    const QString folder = QFileInfo(target).absolutePath();
-    if ((!inCache && take->openAt(folder, error)) || take->openAt(cacheFolder(), error))
+    if (!inCache && take->openAt(QFileInfo(target).absolutePath()).ok())
         return take;
-    return nullptr;
+    // The cache's reason, when it fails too: the last place tried.
+    if (const Outcome opened = take->openAt(cacheFolder()); !opened.ok())
+        return opened;
+    return take;
 }
 
 bool TakeWriter::intact() const
@@ -336,14 +329,12 @@ bool TakeWriter::intact() const
            held.st_ino == named.st_ino;
 }
 
-bool TakeWriter::openAt(const QString &folder, QString &error)
+Outcome TakeWriter::openAt(const QString &folder)
 {
     QByteArray name = encoded(folder) + '/' + kTempPrefix + "XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = fileErrorReason(errno);
-        return false;
-    }
+    if (fd < 0)
+        return Outcome::fromErrno(errno);
     // The usual permissions rather than mkstemp's private ones, as for any new file.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -355,10 +346,10 @@ bool TakeWriter::openAt(const QString &folder, QString &error)
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE *file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file) {
-        error = fileErrorReason(errno ? errno : ENOSPC);
+        const Outcome failed = Outcome::fromErrno(errno ? errno : ENOSPC);
         ::close(fd);
         ::unlink(name.constData());
-        return false;
+        return failed;
     }
     // Without clipping, a sample a hair over full scale would wrap round to a loud click.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -382,7 +373,7 @@ bool TakeWriter::openAt(const QString &folder, QString &error)
             ::close(noteFd);
         }
     }
-    return true;
+    return {};
 }
 
 namespace
@@ -468,11 +459,9 @@ bool TakeWriter::moveToCache()
     m_note.clear();
     m_noteFd = -1;
     m_frames = 0;
-    QString error;
-    std::unique_ptr<SoundReader> reader;
-    const bool readable = SoundReader::open(full, reader, error) == LoadResult::Loaded;
-    bool ok = openAt(cacheFolder(), error);
-    if (ok && readable && reader->channels() == 1)
+    std::unique_ptr<SoundReader> reader = sourceOrNull(SoundReader::open(full));
+    bool ok = openAt(cacheFolder()).ok();
+    if (ok && reader && reader->channels() == 1)
         ok = copyBlocks(*reader, std::numeric_limits<qint64>::max(),
                         [this](const float *frames, qint64 count) { return put(frames, count); });
     reader.reset();
@@ -632,20 +621,22 @@ void TakeWriter::removeLeftovers()
     }
 }
 
-LoadResult loadSound(const QString &path, Sound &sound, QString &error)
+Result<std::optional<Sound>> loadSound(const QString &path)
 {
-    sound = Sound{};
-    std::unique_ptr<SoundReader> reader;
-    const LoadResult result = SoundReader::open(path, reader, error);
-    if (result != LoadResult::Loaded)
-        return result;
+    OpenedSound<SoundReader> opened = SoundReader::open(path);
+    if (!opened.ok())
+        return opened.outcome();
+    const std::unique_ptr<SoundReader> reader = sourceOrNull(std::move(opened));
+    if (!reader)
+        return std::nullopt;
+    Sound sound;
     sound.rate = reader->rate();
     sound.channels = reader->channels();
     copyBlocks(*reader, sound.maxFrames(), [&sound](const float *frames, qint64 count) {
         sound.samples.insert(sound.samples.end(), frames, frames + count * sound.channels);
         return true;
     });
-    return LoadResult::Loaded;
+    return sound;
 }
 
 bool copyBlocks(SoundSource &from, qint64 limit,
@@ -665,10 +656,10 @@ bool copyBlocks(SoundSource &from, qint64 limit,
 
 Outcome saveSound(const QString &path, const Sound &sound)
 {
-    QString error;
-    std::unique_ptr<TakeWriter> take = TakeWriter::create(path, sound.rate, error);
-    if (!take)
-        return Outcome::failure(error);
+    Result<std::unique_ptr<TakeWriter>> made = TakeWriter::create(path, sound.rate);
+    if (!made.ok())
+        return made.outcome();
+    const std::unique_ptr<TakeWriter> take = std::move(made).value();
     const qint64 frames = sound.frames();
     for (qint64 first = 0; first < frames; first += kBlock) {
         const qint64 n = std::min(kBlock, frames - first);

@@ -9,13 +9,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct sf_private_tag; // libsndfile's SNDFILE
 
 namespace pruvel
 {
-
-enum class LoadResult { Loaded, Missing, Failed };
 
 // A sound read block by block, so that memory does not grow with its length: a file read in
 // this process (SoundReader) or one the decoder process reads (see sounddecoder.h).
@@ -44,6 +43,18 @@ class SoundSource
 bool copyBlocks(SoundSource &from, qint64 limit,
                 const std::function<bool(const float *frames, qint64 count)> &to);
 
+// Opening a sound file: the source it is read from; std::nullopt when no file is at the path (a
+// sentence with no recording yet, which is no failure); a failure, with the reason in Catalan,
+// when a file is there but cannot be played.
+template <class Source> using OpenedSound = Result<std::optional<std::unique_ptr<Source>>>;
+
+// The opened source, or null where there is none to play (no file, or one that cannot be played),
+// for a caller to whom both are an empty sound.
+template <class Source> std::unique_ptr<Source> sourceOrNull(OpenedSound<Source> opened)
+{
+    return std::move(opened).value().value_or(nullptr);
+}
+
 // A sound file read in this process. Any file libsndfile knows; channels beyond kMaxChannels
 // are mixed down to mono as they are read.
 class SoundReader : public SoundSource
@@ -53,12 +64,11 @@ class SoundReader : public SoundSource
     SoundReader(const SoundReader &) = delete;
     SoundReader &operator=(const SoundReader &) = delete;
 
-    // Reads only the header. Missing: no file at the path. Failed: the file is there but
-    // cannot be played (not a regular file, not a sound, more than kMaxFileChannels channels or
-    // above kMaxSampleRate); error gives the reason in Catalan. Never waits on a FIFO and never
-    // loops on a header whose chunks lie: every file operation counts against a budget.
-    static LoadResult open(const QString &path, std::unique_ptr<SoundReader> &reader,
-                           QString &error);
+    // Reads only the header. Fails when the file is there but cannot be played (not a regular
+    // file, not a sound, more than kMaxFileChannels channels or above kMaxSampleRate). Never
+    // waits on a FIFO and never loops on a header whose chunks lie: every file operation counts
+    // against a budget.
+    static OpenedSound<SoundReader> open(const QString &path);
 
     int rate() const override { return m_rate; }
     int channels() const override { return m_channels; }
@@ -92,11 +102,11 @@ class TakeWriter
     TakeWriter(const TakeWriter &) = delete;
     TakeWriter &operator=(const TakeWriter &) = delete;
 
-    // Null with a Catalan reason when no temporary file can be made anywhere. The take is
-    // written beside its target, unless inCache (the target's folder is not the one it
-    // belongs in) or that folder cannot be written.
-    static std::unique_ptr<TakeWriter> create(const QString &target, int rate, QString &error,
-                                              bool inCache = false);
+    // Fails when no temporary file can be made anywhere. The take is written beside its
+    // target, unless inCache (the target's folder is not the one it belongs in) or that folder
+    // cannot be written.
+    static Result<std::unique_ptr<TakeWriter>> create(const QString &target, int rate,
+                                                      bool inCache = false);
 
     int rate() const { return m_rate; }
     qint64 frames() const { return m_frames; }
@@ -132,7 +142,7 @@ class TakeWriter
 
   private:
     TakeWriter() = default;
-    bool openAt(const QString &folder, QString &error);
+    Outcome openAt(const QString &folder);
     bool put(const float *mono, qint64 count);
     bool moveToCache();
     void forget();
@@ -153,8 +163,9 @@ class TakeWriter
     std::vector<float> m_mono;
 };
 
-// Reads a whole file into memory through SoundReader, stopping at the length bound.
-LoadResult loadSound(const QString &path, Sound &sound, QString &error);
+// Reads a whole file into memory through SoundReader, stopping at the length bound;
+// std::nullopt when no file is at the path, a failure as for SoundReader::open.
+Result<std::optional<Sound>> loadSound(const QString &path);
 
 // Writes the sound as a 16-bit PCM mono WAV (other channel counts are mixed down) at its
 // rate. The file appears complete or not at all.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -26,6 +27,36 @@ constexpr qint64 kDecodeSamples = 1 << 18;
 constexpr int kDecodeRetryMs = 2;
 // The saving worker's nice value: long work that nobody watches.
 constexpr int kWorkerNice = 10;
+// How long the window waits for the decoder to open a file; a slower file (a hung disk, a
+// costly or hostile header) is opened when the answer comes, while the window runs on, up to
+// the decoder's own time bound.
+constexpr int kOpenWaitMs = 500;
+// How often an open still under way looks for its answer.
+constexpr int kOpenPollMs = 10;
+
+// Why a command is refused: the control's buttons never ask for these, but a caller that does
+// hears why.
+Outcome nothingOpen()
+{
+    return Outcome::failure(QStringLiteral("no hi ha cap so obert"));
+}
+
+Outcome busy(WaveAudioDevice::State state)
+{
+    return Outcome::failure(state == WaveAudioDevice::State::Recording
+                                ? QStringLiteral("s'està enregistrant")
+                                : QStringLiteral("s'està reproduint"));
+}
+
+Outcome stillSaving()
+{
+    return Outcome::failure(QStringLiteral("encara s'està desant una presa"));
+}
+
+Outcome noFileName()
+{
+    return Outcome::failure(QStringLiteral("no hi ha cap nom de fitxer"));
+}
 } // namespace
 
 WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<SoundIn> in,
@@ -37,14 +68,23 @@ WaveAudioDevice::WaveAudioDevice(std::unique_ptr<SoundOut> out, std::unique_ptr<
         m_out->setWake([this] { wake(); });
     if (m_in)
         m_in->setWake([this] { wake(); });
+    m_openPoll = new QTimer(this);
+    m_openPoll->setSingleShot(true);
+    m_openPoll->setInterval(kOpenPollMs);
+    connect(m_openPoll, &QTimer::timeout, this, &WaveAudioDevice::pollOpen);
     // Takes that an earlier run left behind when it ended without keeping or discarding them;
     // only file operations, off the window's thread.
     QThreadPool::globalInstance()->start([] { TakeWriter::removeLeftovers(); });
 }
 
+SoundDecoder &WaveAudioDevice::decoder() const
+{
+    return m_decoder ? *m_decoder : SoundDecoder::shared();
+}
+
 void WaveAudioDevice::prepare()
 {
-    (m_decoder ? *m_decoder : SoundDecoder::shared()).start();
+    decoder().start();
     if (m_out)
         m_out->prepare();
     if (m_in)
@@ -59,6 +99,9 @@ struct WaveAudioDevice::SaveJob {
     QString target;
     bool inCache = false;
     KeptTake result;
+    // A takeSound(): the file whose sound becomes the take, and the take made of it.
+    QString source;
+    std::optional<Result<std::unique_ptr<TakeWriter>>> taken;
     std::unique_ptr<QThread> thread;
 };
 
@@ -67,6 +110,7 @@ WaveAudioDevice::~WaveAudioDevice()
     // A save under way is let finish: a kept file is never left half written.
     if (m_saving)
         m_saving->thread->wait();
+    stopOpening();
     // The streams go first, so that no wake-up can come from them once the device is gone.
     m_out.reset();
     m_in.reset();
@@ -98,9 +142,8 @@ qint64 WaveAudioDevice::position() const
     return std::clamp(m_fed - m_out->framesPending(), m_position, length());
 }
 
-bool WaveAudioDevice::command(const QString &name)
+Outcome WaveAudioDevice::command(const QString &name)
 {
-    m_error.clear();
     const QString c = name.trimmed().toLower();
     if (c == QLatin1String("close") || c == QLatin1String("eject"))
         return close();
@@ -124,13 +167,7 @@ bool WaveAudioDevice::command(const QString &name)
         return stepBy(-kStepMilliseconds);
     if (c == QLatin1String("step"))
         return stepBy(kStepMilliseconds);
-    return fail(QStringLiteral("Unknown command \"%1\"").arg(name));
-}
-
-bool WaveAudioDevice::fail(const QString &why)
-{
-    m_error = why;
-    return false;
+    return Outcome::failure(QStringLiteral("l'ordre «%1» no existeix").arg(name));
 }
 
 void WaveAudioDevice::setState(State state)
@@ -159,10 +196,11 @@ void WaveAudioDevice::setSound(std::unique_ptr<SoundSource> reader)
     m_length = m_lengthKnown ? m_reader->frames() : qint64(kMaxSoundSeconds) * m_rate;
 }
 
-bool WaveAudioDevice::close()
+Outcome WaveAudioDevice::close()
 {
     if (m_state == State::Closed)
-        return true;
+        return {};
+    stopOpening();
     if (m_state == State::Playing)
         m_out->stop();
     if (m_state == State::Recording)
@@ -172,27 +210,69 @@ bool WaveAudioDevice::close()
     m_openedPath.clear();
     setState(State::Closed);
     emit soundChanged();
-    return true;
+    return {};
 }
 
-bool WaveAudioDevice::open()
+Outcome WaveAudioDevice::open()
 {
     if (m_fileName.isEmpty())
-        return fail(QStringLiteral("No file name to open"));
-    close();
-    std::unique_ptr<SoundSource> reader;
-    QString error;
-    // Only the header is read here, by the decoder process. A file that cannot be read opens
-    // as an empty sound, so that the teacher can record a new take over it.
-    const LoadResult result = m_decoder ? m_decoder->open(m_fileName, reader, error)
-                                        : openSound(m_fileName, reader, error);
-    if (result == LoadResult::Failed)
-        m_error = error;
-    setSound(std::move(reader));
+        return noFileName();
+    static_cast<void>(close()); // cannot fail
+    m_readFailure = {};
+    // Only the header is read here, by the decoder process, and waited for a moment only. A
+    // file that cannot be read opens as an empty sound, so that the teacher can record a new
+    // take over it.
+    std::optional<OpenedSound<SoundSource>> opened;
+    if (!m_decoder && !decoder().start()) {
+        opened = openSound(m_fileName);
+    } else if (const Outcome asked = decoder().requestOpen(m_fileName); !asked.ok()) {
+        opened = OpenedSound<SoundSource>(asked);
+    } else {
+        opened = decoder().openAnswer(kOpenWaitMs);
+        m_opening = !opened;
+    }
+    if (opened) {
+        m_readFailure = opened->outcome();
+        setSound(sourceOrNull(std::move(*opened)));
+    }
     m_openedPath = m_fileName;
     setState(State::Stopped);
     emit soundChanged();
-    return true;
+    if (m_opening)
+        m_openPoll->start();
+    return {};
+}
+
+void WaveAudioDevice::pollOpen()
+{
+    if (!m_opening)
+        return;
+    std::optional<OpenedSound<SoundSource>> opened = decoder().openAnswer(0);
+    if (!opened) {
+        m_openPoll->start();
+        return;
+    }
+    m_opening = false;
+    finishOpen(std::move(*opened));
+}
+
+void WaveAudioDevice::finishOpen(OpenedSound<SoundSource> opened)
+{
+    m_readFailure = opened.outcome();
+    setSound(sourceOrNull(std::move(opened)));
+    emit soundChanged();
+    if (std::exchange(m_playWhenOpened, false))
+        static_cast<void>(play());
+}
+
+void WaveAudioDevice::stopOpening()
+{
+    m_playWhenOpened = false;
+    if (!m_opening)
+        return;
+    m_opening = false;
+    m_openPoll->stop();
+    decoder().abandonOpen();
 }
 
 bool WaveAudioDevice::startOutput()
@@ -320,118 +400,125 @@ void WaveAudioDevice::feed()
         emit soundChanged();
 }
 
-bool WaveAudioDevice::play()
+Outcome WaveAudioDevice::play()
 {
     switch (m_state) {
     case State::Closed:
-        return fail(QStringLiteral("Nothing is open"));
+        return nothingOpen();
     case State::Recording:
-        return fail(QStringLiteral("Recording"));
+        return busy(State::Recording);
     case State::Playing:
-        return true;
+        return {};
     case State::Stopped:
     case State::Paused:
         break;
     }
+    if (m_opening) {
+        m_playWhenOpened = true;
+        return {};
+    }
     if (m_position >= length()) {
         setState(State::Stopped);
-        return true;
+        return {};
     }
     if (startOutput())
         setState(State::Playing);
-    return true;
+    return {};
 }
 
-bool WaveAudioDevice::pause()
+Outcome WaveAudioDevice::pause()
 {
     if (m_state == State::Closed)
-        return fail(QStringLiteral("Nothing is open"));
+        return nothingOpen();
+    m_playWhenOpened = false;
     if (m_state != State::Playing)
-        return true;
+        return {};
     m_position = position();
     m_out->stop();
     setState(State::Paused);
-    return true;
+    return {};
 }
 
-bool WaveAudioDevice::stop()
+Outcome WaveAudioDevice::stop()
 {
+    m_playWhenOpened = false;
     switch (m_state) {
     case State::Closed:
-        return fail(QStringLiteral("Nothing is open"));
+        return nothingOpen();
     case State::Playing:
         m_position = position();
         m_out->stop();
         break;
     case State::Recording:
         finishRecording();
-        return true;
+        return {};
     case State::Stopped:
     case State::Paused:
         break;
     }
     setState(State::Stopped);
-    return true;
+    return {};
 }
 
-bool WaveAudioDevice::seek(qint64 frame)
+Outcome WaveAudioDevice::seek(qint64 frame)
 {
     if (m_state == State::Closed)
-        return fail(QStringLiteral("Nothing is open"));
+        return nothingOpen();
     if (m_state == State::Recording)
-        return fail(QStringLiteral("Recording"));
+        return busy(State::Recording);
     m_position = std::clamp<qint64>(frame, 0, length());
     if (m_state != State::Playing)
-        return true;
+        return {};
     m_out->stop();
     if (m_position >= length() || !startOutput())
         setState(State::Stopped);
-    return true;
+    return {};
 }
 
-bool WaveAudioDevice::stepBy(qint64 milliseconds)
+Outcome WaveAudioDevice::stepBy(qint64 milliseconds)
 {
     if (m_state == State::Closed)
-        return fail(QStringLiteral("Nothing is open"));
+        return nothingOpen();
     return seek(position() + milliseconds * m_rate / 1000);
 }
 
-bool WaveAudioDevice::record()
+Outcome WaveAudioDevice::record()
 {
     if (m_saving)
-        return fail(QStringLiteral("Saving"));
+        return stillSaving();
     switch (m_state) {
     case State::Closed:
-        return fail(QStringLiteral("Nothing is open"));
+        return nothingOpen();
     case State::Playing:
-        return fail(QStringLiteral("Playing"));
+        return busy(State::Playing);
     case State::Recording:
-        return true;
+        return {};
     case State::Stopped:
     case State::Paused:
         break;
     }
     if (!m_in || !m_in->start(kRecordRate, kRecordChannels))
-        return true;
+        return {};
     if (m_in->channels() < 1 || m_in->channels() > kMaxChannels || m_in->rate() < 1) {
         m_in->stop();
-        return true;
+        return {};
     }
-    QString error;
-    std::unique_ptr<TakeWriter> take =
-        TakeWriter::create(m_fileName, m_in->rate(), error, m_takesInCache);
-    if (!take) {
+    Result<std::unique_ptr<TakeWriter>> take =
+        TakeWriter::create(m_fileName, m_in->rate(), m_takesInCache);
+    if (!take.ok()) {
         m_in->stop();
-        return fail(error);
+        return take.outcome();
     }
-    // The new take replaces whatever was held, an earlier unkept take too.
+    // The new take replaces whatever was held, an earlier unkept take too, and a sound still
+    // being opened.
+    stopOpening();
     setSound(nullptr);
-    m_take = std::move(take);
+    m_take = std::move(take).value();
     m_rate = m_in->rate();
     m_channels = m_in->channels();
     setState(State::Recording);
     emit soundChanged();
-    return true;
+    return {};
 }
 
 bool WaveAudioDevice::drainInput()
@@ -473,86 +560,92 @@ void WaveAudioDevice::finishRecording()
         return;
     }
     // What was recorded is played back from its file.
-    std::unique_ptr<SoundReader> reader;
-    QString error;
-    SoundReader::open(m_take->path(), reader, error);
-    setSound(std::move(reader));
+    setSound(sourceOrNull(SoundReader::open(m_take->path())));
     setState(State::Stopped);
     emit soundChanged();
 }
 
-bool WaveAudioDevice::save()
+Outcome WaveAudioDevice::save()
 {
     if (m_saving)
-        return fail(QStringLiteral("Saving"));
+        return stillSaving();
     if (m_state == State::Recording)
         finishRecording();
     // Checked before anything else: a take that vanished holds nothing, and must never pass
     // for an empty sound that needs no saving.
     if (m_take && !m_take->intact())
-        return fail(takeLostReason());
+        return Outcome::failure(takeLostReason());
     if (m_state == State::Closed || m_length == 0)
-        return true;
+        return {};
     if (!m_take) {
         if (m_fileName == m_openedPath)
-            return true;
+            return {};
         // The held sound under another name: copied into a take of its own first.
-        QString error;
-        m_take = TakeWriter::create(m_fileName, m_rate, error, m_takesInCache);
-        if (!m_take)
-            return fail(error);
+        Result<std::unique_ptr<TakeWriter>> take =
+            TakeWriter::create(m_fileName, m_rate, m_takesInCache);
+        if (!take.ok())
+            return take.outcome();
+        m_take = std::move(take).value();
         m_reader->seek(0);
+        Outcome written;
         const bool copied = copyBlocks(*m_reader, std::numeric_limits<qint64>::max(),
-                                       [this, &error](const float *frames, qint64 count) {
-                                           const Outcome written =
-                                               m_take->write(frames, count, m_channels);
-                                           error = written.reason();
+                                       [this, &written](const float *frames, qint64 count) {
+                                           written = m_take->write(frames, count, m_channels);
                                            return written.ok();
                                        });
         if (!copied) {
             // A cut copy is never kept: the take goes, and with it its file.
             m_take.reset();
-            return fail(error);
+            return written;
         }
     }
     if (const Outcome kept = m_take->keepAs(m_fileName); !kept.ok())
-        return fail(kept.reason());
+        return kept;
     m_take.reset();
     m_openedPath = m_fileName;
     // Nothing unkept is held any more (the control's eject comes back).
     emit soundChanged();
-    return true;
+    return {};
 }
 
-bool WaveAudioDevice::saveLevelled()
+Outcome WaveAudioDevice::saveLevelled()
 {
     if (m_saving)
-        return fail(QStringLiteral("Saving"));
+        return stillSaving();
     if (m_state == State::Recording)
         finishRecording();
     if (!m_take || !m_take->intact() || m_take->frames() == 0)
         return save();
     // A take with a gap where the disk refused a block is never kept.
     if (!m_take->writeFailure().ok())
-        return fail(m_take->writeFailure().reason());
+        return m_take->writeFailure();
     auto job = std::make_shared<SaveJob>();
     job->take = m_take;
     job->takePath = m_take->path();
     job->levels = m_take->levels();
     job->target = m_fileName;
     job->inCache = m_takesInCache;
-    // Only values cross to the worker; the take's file is read there by its name.
-    SaveJob *work = job.get();
-    // Finishing flushes the take to disk, which can take long: in the worker too. The window
-    // leaves the take alone until the save ends.
-    job->thread.reset(QThread::create([work] {
+    // Only values cross to the worker; the take's file is read there by its name. Finishing
+    // flushes the take to disk, which can take long: in the worker too. The window leaves the
+    // take alone until the save ends.
+    startWorker(job, [](SaveJob &work) {
+        const Outcome finished = work.take->finish();
+        work.result = finished.ok()
+                          ? keepLevelled(work.takePath, work.levels, work.target, work.inCache)
+                          : KeptTake{finished};
+    });
+    return {};
+}
+
+void WaveAudioDevice::startWorker(const std::shared_ptr<SaveJob> &job,
+                                  std::function<void(SaveJob &)> work)
+{
+    SaveJob *running = job.get();
+    job->thread.reset(QThread::create([running, work = std::move(work)] {
         // Behind the window's thread for the processor (on Linux the nice value is the calling
         // thread's own): on a busy machine it is the window that must not wait.
         ::setpriority(PRIO_PROCESS, 0, kWorkerNice);
-        const Outcome finished = work->take->finish();
-        work->result.reason = finished.reason();
-        if (finished.ok())
-            work->result = keepLevelled(work->takePath, work->levels, work->target, work->inCache);
+        work(*running);
     }));
     // Weakly: the job owns the thread, and the device owns the job.
     connect(job->thread.get(), &QThread::finished, this,
@@ -563,7 +656,6 @@ bool WaveAudioDevice::saveLevelled()
     m_saving = job;
     job->thread->start();
     emit savingChanged(true);
-    return true;
 }
 
 void WaveAudioDevice::finishSaving()
@@ -577,23 +669,22 @@ void WaveAudioDevice::savedLevelled(const std::shared_ptr<SaveJob> &job)
     job->thread->wait();
     m_saving.reset();
     emit savingChanged(false);
+    if (job->taken) {
+        tookSound(*job);
+        return;
+    }
     const KeptTake &result = job->result;
-    if (result.kept && m_take == job->take) {
+    if (result.outcome.ok() && m_take == job->take) {
         // The kept file is what the device holds from now on.
         if (m_state == State::Playing)
             m_out->stop();
         m_take.reset();
-        std::unique_ptr<SoundReader> reader;
-        QString error;
-        SoundReader::open(job->target, reader, error);
-        setSound(std::move(reader));
+        setSound(sourceOrNull(SoundReader::open(job->target)));
         m_fileName = job->target;
         m_openedPath = job->target;
         setState(State::Stopped);
         emit soundChanged();
     }
-    if (!result.kept)
-        m_error = result.reason;
     // Removing a long take's file can take a while: the last hold on it goes off the window's
     // thread.
     QThreadPool::globalInstance()->start([take = std::move(job->take)] {});
@@ -625,46 +716,51 @@ void WaveAudioDevice::pump()
     }
 }
 
-bool WaveAudioDevice::takeSound(const QString &path)
+Outcome WaveAudioDevice::takeSound(const QString &path)
 {
     if (m_saving)
-        return fail(QStringLiteral("Saving"));
+        return stillSaving();
     if (m_state == State::Recording)
-        return fail(QStringLiteral("Recording"));
+        return busy(State::Recording);
     if (m_fileName.isEmpty())
-        return fail(QStringLiteral("No file name to record into"));
-    // Read in this process, behind the header check: a file of our own voice, short.
-    std::unique_ptr<SoundSource> source;
-    QString error;
-    if (openSound(path, source, error) != LoadResult::Loaded || source->frames() == 0)
-        return fail(error.isEmpty() ? notASoundReason() : error);
-    std::unique_ptr<TakeWriter> take =
-        TakeWriter::create(m_fileName, source->rate(), error, m_takesInCache);
-    if (!take)
-        return fail(error);
-    const int channels = source->channels();
-    const bool copied = copyBlocks(*source, qint64(kMaxSoundSeconds) * source->rate(),
-                                   [&take, &error, channels](const float *frames, qint64 count) {
-                                       const Outcome written = take->write(frames, count, channels);
-                                       error = written.reason();
-                                       return written.ok();
-                                   });
-    if (const Outcome finished = copied ? take->finish() : Outcome(); !finished.ok())
-        error = finished.reason();
-    if (!copied || !error.isEmpty() || take->frames() == 0)
-        return fail(error.isEmpty() ? notASoundReason() : error);
+        return noFileName();
+    // Up to the length bound of sound is read and written: in the worker, as a take is kept.
+    auto job = std::make_shared<SaveJob>();
+    job->source = path;
+    job->target = m_fileName;
+    job->inCache = m_takesInCache;
+    startWorker(job, [](SaveJob &work) {
+        work.taken = takeFromFile(work.source, work.target, work.inCache);
+    });
+    return {};
+}
+
+void WaveAudioDevice::tookSound(SaveJob &job)
+{
+    Result<std::unique_ptr<TakeWriter>> taken = std::move(*job.taken);
+    Outcome outcome = taken.outcome();
+    // Another file was named meanwhile (the teacher chose another sentence): the sound was
+    // meant for the earlier one, and is dropped.
+    if (outcome.ok() && m_fileName != job.target)
+        outcome = Outcome::failure(QStringLiteral("ja s'ha triat una altra frase"));
+    if (!outcome.ok()) {
+        // Removing the take's file can take a while: off the window's thread.
+        QThreadPool::globalInstance()->start(
+            [dropped = std::shared_ptr<TakeWriter>(std::move(taken).value())] {});
+        emit soundTaken(job.source, outcome);
+        return;
+    }
     // The new take replaces whatever was held, an earlier unkept take too.
+    stopOpening();
     if (m_state == State::Playing)
         m_out->stop();
-    m_take = std::move(take);
-    std::unique_ptr<SoundReader> reader;
-    SoundReader::open(m_take->path(), reader, error);
-    setSound(std::move(reader));
+    m_take = std::move(taken).value();
+    setSound(sourceOrNull(SoundReader::open(m_take->path())));
     if (m_state == State::Closed)
         m_openedPath.clear();
     setState(State::Stopped);
     emit soundChanged();
-    return true;
+    emit soundTaken(job.source, outcome);
 }
 
 } // namespace pruvel

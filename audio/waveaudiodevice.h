@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -49,6 +50,9 @@ class WaveAudioDevice : public QObject
     QString fileName() const { return m_fileName; }
 
     State state() const { return m_state; }
+    // An open whose file's header has not come yet: the sound is empty until it does, and a
+    // play asked meanwhile starts then.
+    bool opening() const { return m_opening; }
     bool isOpen() const { return m_state != State::Closed; }
     // The held sound: its length in frames, rate and channels as played.
     qint64 length() const { return m_length; }
@@ -66,8 +70,9 @@ class WaveAudioDevice : public QObject
     // Takes are written in the cache folder rather than beside the file name, for a name that
     // does not lie in the folder where its recordings belong.
     void setTakesInCache(bool inCache) { m_takesInCache = inCache; }
-    // Why the last command failed; for "Save", only the reason, in Catalan.
-    QString errorString() const { return m_error; }
+    // Why the file the last open named could not be read: it was opened as an empty sound, to
+    // record over. Done when it was read, or when there is no file there yet.
+    const Outcome &readFailure() const { return m_readFailure; }
 
     // Called with every block of sound as it is played or recorded (interleaved frames of
     // channels() channels), for anything that shows or measures the sound.
@@ -75,36 +80,37 @@ class WaveAudioDevice : public QObject
     void setBlockObserver(BlockObserver observer) { m_observer = std::move(observer); }
 
     // One of close, open, prev, next, play, pause, stop, record, save, back, step, eject,
-    // in any letter case. False when the command cannot be carried out, with the reason in
-    // errorString().
-    bool command(const QString &name);
+    // in any letter case. A command that cannot be carried out fails with the reason, in Catalan.
+    Outcome command(const QString &name);
 
-    // Each returns false, with the reason in errorString(), when it cannot act. Playing or
-    // recording without a sound card does nothing and is not a failure. A file that is
-    // missing or cannot be read at all opens as an empty sound, to record over.
-    bool close();
-    bool open();
-    bool play();
-    bool pause();
-    bool stop();
-    bool record();
-    bool save();
+    // Each fails, with the reason in Catalan, when it cannot act. Playing or recording without
+    // a sound card does nothing and is not a failure. A file that is missing or cannot be read
+    // at all opens as an empty sound, to record over (see readFailure()).
+    Outcome close();
+    Outcome open();
+    Outcome play();
+    Outcome pause();
+    Outcome stop();
+    Outcome record();
+    Outcome save();
     // Save for a recorded take: trimmed and levelled on the way (see keepLevelled) in a worker
     // thread. Returns at once; takeSaved() tells the end. Meanwhile saving() holds: the held
     // take still plays, but a new recording and another save are refused. Without a take to
     // keep it is save(), and no takeSaved() follows.
-    bool saveLevelled();
+    Outcome saveLevelled();
     bool saving() const { return m_saving != nullptr; }
     // Waits for a save under way to end and tells it (takeSaved()) at once: for a caller whose
     // event loop was ended before it could hear of it.
     void finishSaving();
-    bool seek(qint64 frame);
-    bool stepBy(qint64 milliseconds);
+    Outcome seek(qint64 frame);
+    Outcome stepBy(qint64 milliseconds);
     // Makes the sound in `path` (a synthetic voice's, say) an unkept take for the file name,
     // as if it had just been recorded: written where a recording goes, played from there, and
-    // kept by save() like any take. False, with the reason in Catalan, when it is no sound
-    // that can be played; what was held stays then.
-    bool takeSound(const QString &path);
+    // kept by save() like any take. The copy is made in a worker thread, as saveLevelled()
+    // does: this returns at once, saving() holds meanwhile, and soundTaken() tells the end. It
+    // fails there when it is no sound that can be played, or the file name changed meanwhile;
+    // what was held stays then.
+    Outcome takeSound(const QString &path);
 
     // Connects to the sound server in the background; the control calls it once its window
     // has been painted, so start-up never pays for it.
@@ -118,14 +124,15 @@ class WaveAudioDevice : public QObject
     void stateChanged(pruvel::WaveAudioDevice::State state);
     // The held sound was replaced or grew.
     void soundChanged();
-    // A saveLevelled() ended, kept as `target` or not (with the reason in `result`). A take
-    // kept while still held is then played from its target.
+    // A saveLevelled() ended, kept as `target` or not (with the reason in `result.outcome`). A
+    // take kept while still held is then played from its target.
     void takeSaved(const QString &target, const pruvel::KeptTake &result);
+    // A takeSound() ended: the sound in `path` is the unkept take, or not (why in `outcome`).
+    void soundTaken(const QString &path, const pruvel::Outcome &outcome);
     // saving() began or ended.
     void savingChanged(bool saving);
 
   private:
-    bool fail(const QString &why);
     void setState(State state);
     void wake();
     bool startOutput();
@@ -140,13 +147,22 @@ class WaveAudioDevice : public QObject
     void finishRecording();
     void setSound(std::unique_ptr<SoundSource> reader);
     struct SaveJob;
+    // Runs work in a worker thread; savedLevelled() ends the job on this one.
+    void startWorker(const std::shared_ptr<SaveJob> &job, std::function<void(SaveJob &)> work);
     void savedLevelled(const std::shared_ptr<SaveJob> &job);
+    void tookSound(SaveJob &job);
+    SoundDecoder &decoder() const;
+    // An open still waiting for its answer takes it if it has come.
+    void pollOpen();
+    void finishOpen(OpenedSound<SoundSource> opened);
+    // The open under way, if any, is not wanted any more.
+    void stopOpening();
 
     std::unique_ptr<SoundOut> m_out;
     std::unique_ptr<SoundIn> m_in;
     QString m_fileName;
     QString m_openedPath;
-    QString m_error;
+    Outcome m_readFailure;
     State m_state = State::Closed;
     SoundDecoder *m_decoder = nullptr;
     std::unique_ptr<SoundSource> m_reader;
@@ -164,6 +180,9 @@ class WaveAudioDevice : public QObject
     BlockObserver m_observer;
     std::shared_ptr<std::atomic<bool>> m_wakePosted;
     double m_tempo = 1.0;
+    bool m_opening = false;
+    bool m_playWhenOpened = false;
+    QTimer *m_openPoll = nullptr;
     bool m_takesInCache = false;
     // A play at another tempo: m_fed counts the frames read into the stretch.
     TempoStretch m_stretch;
@@ -175,3 +194,5 @@ class WaveAudioDevice : public QObject
 };
 
 } // namespace pruvel
+
+Q_DECLARE_METATYPE(pruvel::Outcome)

@@ -55,16 +55,16 @@ int main(int argc, char *argv[])
     std::vector<double> ours, theirs;
     for (int round = 0; round < rounds; ++round) {
         // The control, as the listen button drives it.
-        control.setCommand(QStringLiteral("close"));
+        static_cast<void>(control.setCommand(QStringLiteral("close")));
         control.setFileName(file);
-        control.setCommand(QStringLiteral("Open"));
-        control.setCommand(QStringLiteral("prev"));
+        static_cast<void>(control.setCommand(QStringLiteral("Open")));
+        static_cast<void>(control.setCommand(QStringLiteral("prev")));
         bench::wait(300);
         detector.arm(Clock::now());
-        control.setCommand(QStringLiteral("play"));
+        static_cast<void>(control.setCommand(QStringLiteral("play")));
         if (bench::spin([&] { return detector.heard(); }, 3000))
             ours.push_back(detector.milliseconds());
-        control.setCommand(QStringLiteral("close"));
+        static_cast<void>(control.setCommand(QStringLiteral("close")));
 
         bench::wait(300);
         QProcess paplay;

@@ -7,6 +7,7 @@
 // [rounds]
 #include "recordfile.h"
 #include "resultsview.h"
+#include "stallwatch.h"
 #include "statement.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -93,30 +93,20 @@ double reader(const QString &folder)
 // Opens the view and waits for it to show every row; the longest gap between heartbeats.
 double openView(const QString &folder, int count, double *stallMs)
 {
-    QElapsedTimer beat;
-    QTimer heart;
-    heart.setInterval(1);
-    qint64 last = 0;
-    qint64 worst = 0;
-    QObject::connect(&heart, &QTimer::timeout, [&] {
-        const qint64 now = beat.nsecsElapsed();
-        worst = std::max(worst, now - last);
-        last = now;
-    });
+    bench::StallWatch stalls;
     QElapsedTimer t;
     t.start();
-    beat.start();
-    heart.start();
+    stalls.start();
     ResultsView view(folder, exercise());
     view.show();
     QEventLoop loop;
     QObject::connect(&view, &ResultsView::loaded, &loop, &QEventLoop::quit);
     loop.exec();
     const double ms = t.nsecsElapsed() / 1e6;
-    heart.stop();
+    stalls.stop();
     if (view.table->model()->rowCount() != count)
         qFatal("the view did not show every record");
-    *stallMs = worst / 1e6;
+    *stallMs = stalls.longestMs();
     return ms;
 }
 

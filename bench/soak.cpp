@@ -239,7 +239,7 @@ int main(int argc, char *argv[])
                 most = std::max(most, rss);
         }
     }
-    soak.w.MMControl1->setCommand(QStringLiteral("close"));
+    static_cast<void>(soak.w.MMControl1->setCommand(QStringLiteral("close")));
     const long end = rssKiB();
     if (!firstMinute)
         firstMinute = end;

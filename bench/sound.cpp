@@ -22,6 +22,7 @@
 #include "mmcontrol.h"
 #include "monitor.h"
 #include "sounddecoder.h"
+#include "stallwatch.h"
 #include "widgets.h"
 #include "windowbench.h"
 
@@ -29,13 +30,11 @@
 #include "soundfile.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <pulse/pulseaudio.h>
 #include <sndfile.h>
@@ -54,6 +53,7 @@ namespace
 
 using bench::median;
 using bench::spin;
+using bench::StallWatch;
 using bench::wait;
 constexpr int kRate = bench::kToneRate;
 
@@ -115,11 +115,11 @@ int play(const QString &path, int seconds)
     const long long hwm0 = bench::statusKiB("VmHWM:");
     const long long cpu0 = bench::cpuMicros();
     const long long wall0 = bench::realtimeMicros();
-    control.setCommand(QStringLiteral("close"));
+    static_cast<void>(control.setCommand(QStringLiteral("close")));
     control.setFileName(path);
-    control.setCommand(QStringLiteral("Open"));
-    control.setCommand(QStringLiteral("prev"));
-    control.setCommand(QStringLiteral("play"));
+    static_cast<void>(control.setCommand(QStringLiteral("Open")));
+    static_cast<void>(control.setCommand(QStringLiteral("prev")));
+    static_cast<void>(control.setCommand(QStringLiteral("play")));
     wait(seconds * 1000);
     const bool playing = control.device()->state() == pruvel::WaveAudioDevice::State::Playing;
     const long long window = bench::cpuMicros() - cpu0;
@@ -137,11 +137,11 @@ int record(int seconds)
     QTemporaryDir dir;
     pruvel::MMControl control;
     control.setFileName(dir.filePath(QStringLiteral("take.wav")));
-    control.setCommand(QStringLiteral("Open"));
+    static_cast<void>(control.setCommand(QStringLiteral("Open")));
     wait(500);
     const long long cpu0 = bench::cpuMicros();
     const long long wall0 = bench::realtimeMicros();
-    control.setCommand(QStringLiteral("record"));
+    static_cast<void>(control.setCommand(QStringLiteral("record")));
     wait(seconds * 1000);
     const bool recording = control.device()->state() == pruvel::WaveAudioDevice::State::Recording;
     std::printf("cpu_us=%lld wall_us=%lld\n", bench::cpuMicros() - cpu0,
@@ -236,39 +236,6 @@ class Capture
     Clock::time_point m_at;
 };
 
-// The event loop's longest silence, seen by a heartbeat that wants to run every 1 ms. Stopping
-// counts the silence since the last beat too, so that a stall in the step that ends a round counts.
-class StallWatch
-{
-  public:
-    StallWatch()
-    {
-        m_heartbeat.setTimerType(Qt::PreciseTimer);
-        m_heartbeat.setInterval(1);
-        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_beat.nsecsElapsed());
-            m_beat.restart();
-        });
-    }
-    void start()
-    {
-        m_beat.start();
-        m_heartbeat.start();
-    }
-    void stop()
-    {
-        m_longest = std::max(m_longest, m_beat.nsecsElapsed());
-        m_heartbeat.stop();
-    }
-    void reset() { m_longest = 0; }
-    double longestMs() const { return double(m_longest) / 1e6; }
-
-  private:
-    QElapsedTimer m_beat;
-    QTimer m_heartbeat;
-    qint64 m_longest = 0;
-};
-
 int recordLatency(int rounds)
 {
     QTemporaryDir dir;
@@ -286,16 +253,16 @@ int recordLatency(int rounds)
     wait(500);
     std::vector<double> ours, theirs;
     for (int round = 0; round < rounds; ++round) {
-        control.setCommand(QStringLiteral("close"));
+        static_cast<void>(control.setCommand(QStringLiteral("close")));
         control.setFileName(dir.filePath(QStringLiteral("take.wav")));
-        control.setCommand(QStringLiteral("Open"));
+        static_cast<void>(control.setCommand(QStringLiteral("Open")));
         wait(200);
         got = false;
         const auto t0 = Clock::now();
-        control.setCommand(QStringLiteral("record"));
+        static_cast<void>(control.setCommand(QStringLiteral("record")));
         if (spin([&] { return got; }, 3000))
             ours.push_back(msSince(t0, first));
-        control.setCommand(QStringLiteral("stop"));
+        static_cast<void>(control.setCommand(QStringLiteral("stop")));
         wait(200);
         theirs.push_back(anchor.firstFrames());
     }
@@ -330,7 +297,7 @@ int listen(int rounds, const QString &longFile, const QString &shortFile)
     std::vector<double> longMs, shortMs;
     for (int round = 0; round < rounds; ++round) {
         for (int n : {1, 2}) {
-            w.MMControl1->setCommand(QStringLiteral("close"));
+            static_cast<void>(w.MMControl1->setCommand(QStringLiteral("close")));
             wait(300);
             stalls.start();
             const auto t0 = Clock::now();
@@ -342,7 +309,7 @@ int listen(int rounds, const QString &longFile, const QString &shortFile)
             stalls.stop();
         }
     }
-    w.MMControl1->setCommand(QStringLiteral("close"));
+    static_cast<void>(w.MMControl1->setCommand(QStringLiteral("close")));
     std::printf("long_ms=%.2f short_ms=%.2f max_block_ms=%.2f\n", median(longMs), median(shortMs),
                 stalls.longestMs());
     return longMs.size() == size_t(rounds) && shortMs.size() == size_t(rounds) ? 0 : 1;
@@ -355,8 +322,8 @@ class FileIn : public pruvel::SoundIn
     explicit FileIn(const QString &path) : m_path(path) {}
     bool start(int, int) override
     {
-        QString error;
-        return pruvel::SoundReader::open(m_path, m_reader, error) == pruvel::LoadResult::Loaded;
+        m_reader = pruvel::sourceOrNull(pruvel::SoundReader::open(m_path));
+        return m_reader != nullptr;
     }
     int rate() const override { return m_reader ? m_reader->rate() : kRate; }
     int channels() const override { return m_reader ? m_reader->channels() : 1; }
@@ -393,15 +360,15 @@ int keep(const QString &take)
     w.codi->setText(QStringLiteral("tutor"));
     QTest::mouseClick(w.wavButtons[0], Qt::LeftButton);
     pruvel::WaveAudioDevice *device = w.MMControl1->device();
-    w.MMControl1->setCommand(QStringLiteral("stop"));
-    if (!w.MMControl1->setCommand(QStringLiteral("record")))
+    static_cast<void>(w.MMControl1->setCommand(QStringLiteral("stop")));
+    if (!w.MMControl1->setCommand(QStringLiteral("record")).ok())
         return 1;
     // The whole file is taken in as the stream's wake-ups would take it.
     while (device->state() == pruvel::WaveAudioDevice::State::Recording) {
         const qint64 before = device->length();
         device->pump();
         if (device->length() == before)
-            w.MMControl1->setCommand(QStringLiteral("stop"));
+            static_cast<void>(w.MMControl1->setCommand(QStringLiteral("stop")));
     }
     const double seconds = double(device->length()) / device->rate();
     wait(300);

@@ -7,6 +7,7 @@
 #include "draftrules.h"
 #include "form1.h"
 #include "mmcontrol.h"
+#include "stallwatch.h"
 #include "waveaudiodevice.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,19 +59,13 @@ double byHand(const QString &folder)
 double click(Form1 &w, double *stallMs)
 {
     WaveAudioDevice &device = *w.MMControl1->device();
-    QElapsedTimer beat;
-    QTimer heart;
-    heart.setInterval(1);
-    qint64 last = 0;
-    qint64 worst = 0;
+    QElapsedTimer t;
     // The event loop sleeps between events, as the window's does: a loop that spun instead
     // would take a core from the voice. The heartbeat looks for the take as it goes.
     QEventLoop loop;
     double ms = 0;
-    QObject::connect(&heart, &QTimer::timeout, [&] {
-        const qint64 now = beat.nsecsElapsed();
-        worst = std::max(worst, now - last);
-        last = now;
+    bench::StallWatch stalls([&] {
+        const qint64 now = t.nsecsElapsed();
         if (w.veu->isEnabled() && device.hasUnsavedTake() &&
             device.state() == WaveAudioDevice::State::Stopped && device.length() > 0) {
             ms = now / 1e6;
@@ -80,14 +74,14 @@ double click(Form1 &w, double *stallMs)
             qFatal("the draft never came");
         }
     });
-    beat.start();
-    heart.start();
+    t.start();
+    stalls.start();
     QTest::mouseClick(w.veu, Qt::LeftButton);
     loop.exec();
-    heart.stop();
-    *stallMs = worst / 1e6;
+    stalls.stop();
+    *stallMs = stalls.longestMs();
     // Ready for the next round: the take is thrown away.
-    w.MMControl1->setCommand(QStringLiteral("close"));
+    static_cast<void>(w.MMControl1->setCommand(QStringLiteral("close")));
     return ms;
 }
 
@@ -115,7 +109,7 @@ int main(int argc, char *argv[])
     w.codi->setText(QStringLiteral("tutor"));
     // Sentence 1 selected as its listen button does; what it plays is stopped.
     w.wav_Click(1);
-    w.MMControl1->setCommand(QStringLiteral("stop"));
+    static_cast<void>(w.MMControl1->setCommand(QStringLiteral("stop")));
 
     std::vector<double> anchors, clicks, stalls;
     double stall = 0;

@@ -85,10 +85,19 @@ ExerciseRead readExercise(const QString &path)
     return result;
 }
 
+QList<int> sentencesPresent(const ExerciseLines &lines)
+{
+    QList<int> present;
+    for (int n = 1; n <= kSentences; ++n) {
+        if (!lines[size_t(n)].isEmpty())
+            present << n;
+    }
+    return present;
+}
+
 bool holdsSentences(const ExerciseLines &lines)
 {
-    return std::any_of(lines.begin() + 1, lines.end(),
-                       [](const QString &sentence) { return !sentence.isEmpty(); });
+    return !sentencesPresent(lines).isEmpty();
 }
 
 QByteArray encodeExercise(const ExerciseLines &lines)

@@ -5,6 +5,7 @@
 #include "outcome.h"
 #include "trash.h"
 
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -32,6 +33,9 @@ struct ExerciseRead {
 // the last line may lack its terminator. Never reads past the eleventh line.
 ExerciseRead readExercise(const QString &path);
 
+// The sentences (1..10) that `lines` hold, in order: a sentence is there when its line holds
+// text. The rows shown, the help report and a result's record all list sentences by it.
+QList<int> sentencesPresent(const ExerciseLines &lines);
 // True when any of the ten sentence lines holds text.
 bool holdsSentences(const ExerciseLines &lines);
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace pruvel
@@ -38,23 +40,53 @@ class [[nodiscard]] Outcome
     QString m_reason;
 };
 
-// A value, or why there is none.
+// A value, or why there is none. The value may be one that cannot be copied (a
+// std::unique_ptr): it is then moved out with std::move(result).value().
 template <class T> class [[nodiscard]] Result
 {
   public:
-    Result(T value) : m_value(std::move(value)) {}
+    // Anything that converts to the value without a cast: a std::unique_ptr to a derived class
+    // for one to its base, say.
+    template <class U = T, std::enable_if_t<std::is_convertible_v<U &&, T> &&
+                                                !std::is_same_v<std::decay_t<U>, Outcome> &&
+                                                !std::is_same_v<std::decay_t<U>, Result>,
+                                            int> = 0>
+    Result(U &&value) : m_value(std::in_place, std::forward<U>(value))
+    {
+    }
     // Made from a failure only: a done Outcome carries no value to give.
     Result(Outcome failure) : m_outcome(std::move(failure)) { Q_ASSERT(!m_outcome.ok()); }
 
     bool ok() const { return m_outcome.ok(); }
     const QString &reason() const { return m_outcome.reason(); }
-    // The value; a default one when not ok.
-    const T &value() const { return m_value; }
+    // The value; a default one when not ok (for a value that has a default).
+    const T &value() const &
+    {
+        if constexpr (std::is_default_constructible_v<T>) {
+            if (!m_value) {
+                static const T none{};
+                return none;
+            }
+        }
+        Q_ASSERT(m_value);
+        return *m_value;
+    }
+    // The value, moved out; as value() when not ok.
+    T value() &&
+    {
+        if constexpr (std::is_default_constructible_v<T>) {
+            if (!m_value)
+                return T{};
+        }
+        Q_ASSERT(m_value);
+        return std::move(*m_value);
+    }
     // Done or not, without the value: for passing a failure on.
     const Outcome &outcome() const { return m_outcome; }
 
   private:
-    T m_value{};
+    // Empty when not ok: the value need not have a default.
+    std::optional<T> m_value;
     Outcome m_outcome;
 };
 

@@ -19,15 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // The window only ever loads names ending in .wav.
     const QString path = fuzz::writeScratch(QStringLiteral("input.wav"), data, size);
-    Sound sound;
-    QString error;
-    const LoadResult result = loadSound(path, sound, error);
-    FUZZ_CHECK(result != LoadResult::Missing);
-    if (result == LoadResult::Failed) {
-        FUZZ_CHECK(sound.isEmpty());
-        FUZZ_CHECK(!error.isEmpty());
+    const Result<std::optional<Sound>> loaded = loadSound(path);
+    if (!loaded.ok()) {
+        FUZZ_CHECK(!loaded.value());
+        FUZZ_CHECK(!loaded.reason().isEmpty());
         return 0;
     }
+    FUZZ_CHECK(loaded.value().has_value());
+    const Sound &sound = *loaded.value();
 
     FUZZ_CHECK(sound.channels >= 1 && sound.channels <= kMaxChannels);
     FUZZ_CHECK(sound.rate >= 1 && sound.rate <= kMaxSampleRate);
@@ -38,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString copy = fuzz::scratchPath(QStringLiteral("copy.wav"));
     FUZZ_CHECK(saveSound(copy, sound).ok());
-    Sound back;
-    QString backError;
-    FUZZ_CHECK(loadSound(copy, back, backError) == LoadResult::Loaded);
+    const Result<std::optional<Sound>> loadedBack = loadSound(copy);
+    FUZZ_CHECK(loadedBack.ok() && loadedBack.value());
+    const Sound &back = *loadedBack.value();
     FUZZ_CHECK(back.channels == 1);
     FUZZ_CHECK(back.rate == sound.rate);
     FUZZ_CHECK(back.frames() == sound.frames());

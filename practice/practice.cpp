@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace pruvel
 {
 
@@ -219,12 +221,9 @@ QString Practice::helpReport() const
 
 QList<int> Practice::sentencesPresent() const
 {
-    QList<int> present;
-    for (int n = 1; n <= kSentences; ++n) {
-        if (!m_state.frase[n - 1].isEmpty())
-            present << n;
-    }
-    return present;
+    ExerciseLines lines;
+    std::copy(m_state.frase.begin(), m_state.frase.end(), lines.begin() + 1);
+    return pruvel::sentencesPresent(lines);
 }
 
 Practice::HelpTable Practice::helpTable() const

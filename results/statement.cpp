@@ -122,9 +122,7 @@ QJsonDocument statement(const Attempt &attempt, const QString &statementId)
         {QStringLiteral("duration"), isoDuration(attempt.start.msecsTo(attempt.end))}};
 
     QJsonArray sentences;
-    for (int n = 1; n <= kSentences; ++n) {
-        if (attempt.lines[size_t(n)].isEmpty())
-            continue;
+    for (int n : sentencesPresent(attempt.lines)) {
         const SentenceRecord &s = attempt.sentences[size_t(n - 1)];
         QJsonObject o{{QStringLiteral("sentence"), n},
                       {QStringLiteral("text"), attempt.lines[size_t(n)]},

@@ -84,6 +84,7 @@ class AccessibilityTest : public QObject
     void markedWordsAreReadAsMisspelt();
     void boxTextIsWalkedByCharacter_data();
     void boxTextIsWalkedByCharacter();
+    void lockedBoxTakesNoScreenReaderEdit();
     void teacherHearsTheStatusLine();
     void theEndIsReadFromTheKeyboard();
     void focusRingIsLightOnTheDarkStrips_data();
@@ -316,6 +317,23 @@ void AccessibilityTest::boxTextIsWalkedByCharacter()
     text->selection(0, &from, &to);
     QCOMPARE(qMakePair(from, to), qMakePair(3, 5));
     QCOMPARE(text->textAtOffset(4, QAccessible::WordBoundary, &from, &to), word);
+}
+
+// A locked box takes no typing, and no screen reader's edit either: changed and matched again,
+// it would count its sentence twice.
+void AccessibilityTest::lockedBoxTakesNoScreenReaderEdit()
+{
+    f.open({"T", "el gat", "dos", "", "", "", "", "", "", "", ""});
+    QLineEdit *b = box(*w(), 1);
+    QTest::keyClicks(b, "el gat");
+    QVERIFY(!b->isEnabled());
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(b);
+    reader->editableTextInterface()->deleteText(0, 1);
+    reader->editableTextInterface()->insertText(0, "x");
+    reader->setText(QAccessible::Value, "el ca");
+    reader->setText(QAccessible::Value, "el gat");
+    QCOMPARE(b->text(), QString("el gat"));
+    QCOMPARE(w()->state().encerts, 1);
 }
 
 void AccessibilityTest::teacherHearsTheStatusLine()

@@ -68,6 +68,8 @@ class DecoderTest : public QObject
     void killedDecoderEndsTheSoundAndComesBack();
     void playingNeverWaitsForTheDecoder();
     void windowAnswersWhileTheDecoderHangs();
+    void aSlowOpenEndsWhenItsAnswerComes_data();
+    void aSlowOpenEndsWhenItsAnswerComes();
 
   private:
     QTemporaryDir m_dir;
@@ -106,12 +108,11 @@ void DecoderTest::readsWhatThisProcessReads()
     const QString file = path(QStringLiteral("sound"));
     QVERIFY(writeTone(file, seconds, rate, 440, format, channels));
 
-    std::unique_ptr<SoundReader> here;
-    QString error;
-    QCOMPARE(SoundReader::open(file, here, error), LoadResult::Loaded);
+    const std::unique_ptr<SoundReader> here = sourceOrNull(SoundReader::open(file));
+    QVERIFY(here);
     SoundDecoder decoder(m_program);
-    std::unique_ptr<SoundSource> there;
-    QCOMPARE(decoder.open(file, there, error), LoadResult::Loaded);
+    const std::unique_ptr<SoundSource> there = sourceOrNull(decoder.open(file));
+    QVERIFY(there);
     QCOMPARE(there->rate(), here->rate());
     QCOMPARE(there->channels(), here->channels());
     QCOMPARE(there->frames(), here->frames());
@@ -136,14 +137,13 @@ void DecoderTest::brokenDecoderIsReplaced()
     decoder.setTimeoutMs(300);
     QVERIFY(decoder.start());
     const pid_t first = decoder.pid();
-    std::unique_ptr<SoundSource> sound;
-    QString error;
     {
         Watchdog watchdog(20, "opening through a broken decoder");
-        QCOMPARE(decoder.open(file, sound, error), LoadResult::Failed);
+        const OpenedSound<SoundSource> opened = decoder.open(file);
+        QVERIFY(!opened.ok());
+        QVERIFY(!opened.value());
+        QCOMPARE(opened.reason(), QStringLiteral("no és un fitxer de so"));
     }
-    QVERIFY(!sound);
-    QCOMPARE(error, QStringLiteral("no és un fitxer de so"));
     // Killed, so that it burns no core, and a fresh one is ready for the next file.
     QVERIFY(gone(first));
     QVERIFY(decoder.running());
@@ -157,9 +157,8 @@ void DecoderTest::killedDecoderEndsTheSoundAndComesBack()
     QVERIFY(writeTone(file, 15.0, 22050));
     const std::vector<float> whole = readSound(file).samples;
     SoundDecoder decoder(m_program);
-    std::unique_ptr<SoundSource> sound;
-    QString error;
-    QCOMPARE(decoder.open(file, sound, error), LoadResult::Loaded);
+    std::unique_ptr<SoundSource> sound = sourceOrNull(decoder.open(file));
+    QVERIFY(sound);
     std::vector<float> block(8000);
     QCOMPARE(sound->read(block.data(), 1000), 1000);
     const pid_t first = decoder.pid();
@@ -172,8 +171,8 @@ void DecoderTest::killedDecoderEndsTheSoundAndComesBack()
     QCOMPARE(sound->read(block.data(), 1000), 0);
     QVERIFY(!sound->seek(0));
 
-    std::unique_ptr<SoundSource> again;
-    QCOMPARE(decoder.open(file, again, error), LoadResult::Loaded);
+    std::unique_ptr<SoundSource> again = sourceOrNull(decoder.open(file));
+    QVERIFY(again);
     QVERIFY(decoder.pid() != first);
     QVERIFY(gone(first));
     block.resize(whole.size());
@@ -194,8 +193,8 @@ void DecoderTest::playingNeverWaitsForTheDecoder()
     WaveAudioDevice device(std::unique_ptr<SoundOut>(out), nullptr);
     device.setDecoder(&stalling);
     device.setFileName(file);
-    QVERIFY(device.command(QStringLiteral("Open")));
-    QVERIFY(device.command(QStringLiteral("play")));
+    QVERIFY(device.command(QStringLiteral("Open")).ok());
+    QVERIFY(device.command(QStringLiteral("play")).ok());
     QCOMPARE(qint64(out->played.size()), 22050);
     // Played out: the next second still comes from the block read ahead on open.
     out->hear(22050);
@@ -231,16 +230,88 @@ void DecoderTest::windowAnswersWhileTheDecoderHangs()
         Watchdog watchdog(30, "a listen click with a hung decoder");
         QTest::mouseClick(listen(*f.w, 1), Qt::LeftButton);
     }
-    // The click came back: the sound opened empty and nothing plays.
+    // The click came back long before the decoder's time bound: the open goes on while the
+    // window runs, with an empty sound and nothing playing.
     WaveAudioDevice *device = f.w->MMControl1->device();
+    QVERIFY(device->opening());
+    QVERIFY(!gone(spinning));
+    QCOMPARE(device->state(), WaveAudioDevice::State::Stopped);
+    // Then the decoder is killed, and the sound stays empty: nothing is played.
+    QTRY_VERIFY_WITH_TIMEOUT(gone(spinning), 20000);
+    QVERIFY(!device->opening());
+    QCOMPARE(device->readFailure().reason(), QStringLiteral("no és un fitxer de so"));
     QCOMPARE(device->state(), WaveAudioDevice::State::Stopped);
     QCOMPARE(device->length(), 0);
     QCOMPARE(out->starts, 0);
-    QVERIFY(gone(spinning));
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
     QTRY_VERIFY(ticked);
     f.tearDown();
+}
+
+void DecoderTest::aSlowOpenEndsWhenItsAnswerComes_data()
+{
+    // What the window does while the answer has not come.
+    QTest::addColumn<int>("meanwhile"); // 0 nothing, 1 close, 2 open another file
+    QTest::newRow("played when it comes") << 0;
+    QTest::newRow("closed meanwhile") << 1;
+    QTest::newRow("another file opened meanwhile") << 2;
+}
+
+// A decoder that takes a second to answer (a slow disk): the window does not wait for it, and
+// a play asked meanwhile starts when the sound is there.
+void DecoderTest::aSlowOpenEndsWhenItsAnswerComes()
+{
+    QFETCH(int, meanwhile);
+    const QString slowFile = path(QStringLiteral("frase1.wav"));
+    QVERIFY(writeTone(slowFile, 1.0, 22050));
+    const QString other = path(QStringLiteral("frase2.wav"));
+    QVERIFY(writeTone(other, 0.5, 8000));
+    SoundDecoder slow(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$0\""), m_program});
+    slow.setTimeoutMs(30000);
+    QVERIFY(slow.start());
+    auto *out = new FakeOut;
+    WaveAudioDevice device(std::unique_ptr<SoundOut>(out), nullptr);
+    device.setDecoder(&slow);
+    device.setFileName(slowFile);
+    QVERIFY(device.command(QStringLiteral("Open")).ok());
+    QVERIFY(device.command(QStringLiteral("prev")).ok());
+    QVERIFY(device.command(QStringLiteral("play")).ok());
+    QVERIFY(device.opening());
+    QCOMPARE(device.state(), WaveAudioDevice::State::Stopped);
+    QCOMPARE(out->starts, 0);
+    if (meanwhile == 1)
+        QVERIFY(device.command(QStringLiteral("close")).ok());
+    if (meanwhile == 2) {
+        device.setFileName(other);
+        QVERIFY(device.command(QStringLiteral("Open")).ok());
+    }
+    if (meanwhile == 1) {
+        // The answer that comes is dropped, and the next open takes its own: nothing opens,
+        // nothing plays.
+        const std::unique_ptr<SoundSource> next = sourceOrNull(slow.open(other));
+        QVERIFY(next);
+        QCOMPARE(next->rate(), 8000);
+        QTest::qWait(50);
+        QVERIFY(!device.opening());
+        QCOMPARE(device.state(), WaveAudioDevice::State::Closed);
+        QCOMPARE(out->starts, 0);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!device.opening(), 20000);
+    QVERIFY(device.readFailure().ok());
+    if (meanwhile == 0) {
+        // The play asked for starts now.
+        QCOMPARE(device.state(), WaveAudioDevice::State::Playing);
+        QCOMPARE(device.length(), 22050);
+    } else {
+        // Only the file named last is held; its own play was not asked for.
+        QCOMPARE(device.state(), WaveAudioDevice::State::Stopped);
+        QCOMPARE(device.rate(), 8000);
+        QCOMPARE(device.length(), 4000);
+        QCOMPARE(out->starts, 0);
+    }
 }
 
 namespace
@@ -272,8 +343,9 @@ int decoderThatStallsAfterTheFirstBlock()
             return 0;
         Reply reply{};
         if (request.op == Open) {
-            QString error;
-            reply.status = qint32(SoundReader::open(QFile::decodeName(payload), reader, error));
+            // The test's own sound: there, and playable.
+            reader = sourceOrNull(SoundReader::open(QFile::decodeName(payload)));
+            reply.status = Opened;
             reply.id = 1;
             reply.rate = reader->rate();
             reply.channels = reader->channels();

@@ -5,6 +5,8 @@
 
 #include "teacher.h"
 
+#include <QThreadPool>
+
 using namespace testing;
 using namespace soundtest;
 
@@ -61,6 +63,9 @@ void FaultsTest::fullDiskKeepsEarlierWork()
     const QByteArray recording = readBytes(onDisk("ex1.wav"));
     QVERIFY(!recording.isEmpty());
 
+    // The kept take's raw file goes in the background: gone before the disk is filled, so
+    // that its room is not freed afterwards.
+    QThreadPool::globalInstance()->waitForDone();
     disk->fill();
     saveExercise(QString(20000, 'x'));
     QCOMPARE(readBytes(onDisk("ex.pvl")), exercise);

@@ -120,7 +120,7 @@ void TestMMControl::recordIsARedDot()
     Rig rig;
     rig.control.resize(236, 21);
     rig.control.setFileName(m_dir.filePath(QStringLiteral("nou.wav")));
-    QVERIFY(rig.control.setCommand(QStringLiteral("Open")));
+    QVERIFY(rig.control.setCommand(QStringLiteral("Open")).ok());
     auto redPixels = [&](const QString &name) {
         const QImage image = rig.button(name)->grab().toImage();
         int red = 0;
@@ -162,7 +162,7 @@ void TestMMControl::buttonsActOnlyWhereTheyCan()
     if (state != QLatin1String("closed")) {
         rig.control.setFileName(
             state == QLatin1String("new") ? m_dir.filePath(QStringLiteral("no.wav")) : tonePath);
-        QVERIFY(rig.control.setCommand(QStringLiteral("Open")));
+        QVERIFY(rig.control.setCommand(QStringLiteral("Open")).ok());
     }
     if (state == QLatin1String("playing") || state == QLatin1String("paused"))
         rig.click(QStringLiteral("playButton"));
@@ -177,7 +177,7 @@ void TestMMControl::recordStopPlayByHand()
 {
     Rig rig;
     rig.control.setFileName(m_dir.filePath(QStringLiteral("nou.wav")));
-    QVERIFY(rig.control.setCommand(QStringLiteral("Open")));
+    QVERIFY(rig.control.setCommand(QStringLiteral("Open")).ok());
     rig.click(QStringLiteral("recordButton"));
     QCOMPARE(rig.control.device()->state(), State::Recording);
     const std::vector<float> take = tone(700, rig.in->inRate, 1, 3000);
@@ -198,7 +198,7 @@ void TestMMControl::recordStopPlayByHand()
     // The take is not kept: eject stays off, and "close" is the window's to send.
     QVERIFY(!rig.control.findChild<QAbstractButton *>(QStringLiteral("ejectButton"))->isEnabled());
     QVERIFY(rig.control.device()->hasUnsavedTake());
-    QVERIFY(rig.control.setCommand(QStringLiteral("close")));
+    QVERIFY(rig.control.setCommand(QStringLiteral("close")).ok());
     QCOMPARE(rig.control.device()->state(), State::Closed);
 }
 
@@ -208,7 +208,7 @@ void TestMMControl::playAfterTheEndStartsAgain()
     QVERIFY(writeTone(file, 0.2, 8000));
     Rig rig;
     rig.control.setFileName(file);
-    QVERIFY(rig.control.setCommand(QStringLiteral("Open")));
+    QVERIFY(rig.control.setCommand(QStringLiteral("Open")).ok());
     rig.click(QStringLiteral("nextButton"));
     QCOMPARE(rig.control.device()->position(), rig.control.device()->length());
     rig.click(QStringLiteral("playButton"));
@@ -230,15 +230,15 @@ void TestMMControl::withoutSoundServerNothingHappens()
         control.setWait(true);
         control.setShareable(false);
         control.setFileName(file);
-        QVERIFY(control.setCommand(QStringLiteral("close")));
-        QVERIFY(control.setCommand(QStringLiteral("Open")));
-        QVERIFY(control.setCommand(QStringLiteral("prev")));
-        QVERIFY(control.setCommand(QStringLiteral("play")));
+        QVERIFY(control.setCommand(QStringLiteral("close")).ok());
+        QVERIFY(control.setCommand(QStringLiteral("Open")).ok());
+        QVERIFY(control.setCommand(QStringLiteral("prev")).ok());
+        QVERIFY(control.setCommand(QStringLiteral("play")).ok());
         QCOMPARE(control.device()->state(), State::Stopped);
         QTest::mouseClick(control.findChild<QAbstractButton *>(QStringLiteral("recordButton")),
                           Qt::LeftButton);
         QCOMPARE(control.device()->state(), State::Stopped);
-        QVERIFY(control.setCommand(QStringLiteral("Save")));
+        QVERIFY(control.setCommand(QStringLiteral("Save")).ok());
     }
     if (saved.isNull())
         qunsetenv("PULSE_SERVER");
@@ -266,8 +266,8 @@ void TestMMControl::silentServerNeverHoldsTheWindow()
         control.setFileName(file);
         for (int round = 0; round < 2; ++round) {
             // The command returns at once; the sound is given up after the timeout.
-            QVERIFY(control.setCommand(QStringLiteral("Open")));
-            QVERIFY(control.setCommand(QStringLiteral("play")));
+            QVERIFY(control.setCommand(QStringLiteral("Open")).ok());
+            QVERIFY(control.setCommand(QStringLiteral("play")).ok());
             QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Stopped,
                                       3 * kServerTimeoutMilliseconds);
         }

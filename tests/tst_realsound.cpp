@@ -68,11 +68,11 @@ void TestRealSound::toneIsHeardOnceTheServerIsThere()
     const QString file = m_dir.filePath(QStringLiteral("frase1.wav"));
     QVERIFY(writeTone(file, 1.0, kRate, 440));
     auto listen = [&](MMControl &control) {
-        control.setCommand(QStringLiteral("close"));
+        static_cast<void>(control.setCommand(QStringLiteral("close")));
         control.setFileName(file);
-        QVERIFY(control.setCommand(QStringLiteral("Open")));
-        QVERIFY(control.setCommand(QStringLiteral("prev")));
-        QVERIFY(control.setCommand(QStringLiteral("play")));
+        QVERIFY(control.setCommand(QStringLiteral("Open")).ok());
+        QVERIFY(control.setCommand(QStringLiteral("prev")).ok());
+        QVERIFY(control.setCommand(QStringLiteral("play")).ok());
     };
 
     // First no server at all: nothing plays and nothing waits.
@@ -113,7 +113,7 @@ void TestRealSound::recordButtonKeepsWhatTheMicrophoneHears()
     control.resize(236, 21);
     control.show();
     control.setFileName(take);
-    QVERIFY(control.setCommand(QStringLiteral("Open")));
+    QVERIFY(control.setCommand(QStringLiteral("Open")).ok());
     QTest::mouseClick(control.findChild<QAbstractButton *>(QStringLiteral("recordButton")),
                       Qt::LeftButton);
     QCOMPARE(control.device()->state(), State::Recording);
@@ -124,7 +124,8 @@ void TestRealSound::recordButtonKeepsWhatTheMicrophoneHears()
     QTest::mouseClick(control.findChild<QAbstractButton *>(QStringLiteral("stopButton")),
                       Qt::LeftButton);
     QCOMPARE(control.device()->state(), State::Stopped);
-    QVERIFY2(control.setCommand(QStringLiteral("Save")), qPrintable(control.errorString()));
+    const Outcome kept = control.setCommand(QStringLiteral("Save"));
+    QVERIFY2(kept.ok(), qPrintable(kept.reason()));
 
     const FileSound saved = readSound(take);
     QVERIFY(saved.ok);
@@ -152,14 +153,14 @@ void TestRealSound::closingWhileTheSoundDrains()
     QVERIFY(writeTone(file, 0.6, kRate, 440));
     MMControl control;
     for (int round = 0; round < 4; ++round) {
-        control.setCommand(QStringLiteral("close"));
+        static_cast<void>(control.setCommand(QStringLiteral("close")));
         control.setFileName(file);
-        QVERIFY(control.setCommand(QStringLiteral("Open")));
-        QVERIFY(control.setCommand(QStringLiteral("play")));
+        QVERIFY(control.setCommand(QStringLiteral("Open")).ok());
+        QVERIFY(control.setCommand(QStringLiteral("play")).ok());
         QTest::qWait(150);
         QCOMPARE(control.device()->state(), State::Playing);
     }
-    control.setCommand(QStringLiteral("close"));
+    static_cast<void>(control.setCommand(QStringLiteral("close")));
     // The answers come after the streams are gone.
     QTest::qWait(1500);
     QCOMPARE(control.device()->state(), State::Closed);
@@ -171,13 +172,13 @@ void TestRealSound::pauseHoldsThePlaceHeard()
     QVERIFY(writeTone(file, 5.0, kRate, 440));
     MMControl control;
     control.setFileName(file);
-    QVERIFY(control.setCommand(QStringLiteral("Open")));
+    QVERIFY(control.setCommand(QStringLiteral("Open")).ok());
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(control.setCommand(QStringLiteral("play")));
+    QVERIFY(control.setCommand(QStringLiteral("play")).ok());
     QTest::qWait(1200);
     const qint64 before = clock.elapsed();
-    QVERIFY(control.setCommand(QStringLiteral("pause")));
+    QVERIFY(control.setCommand(QStringLiteral("pause")).ok());
     const qint64 after = clock.elapsed();
     // What was heard, told by the server's clock: never ahead of the time that passed, and
     // behind it by no more than the server's own delay.
@@ -197,9 +198,9 @@ void TestRealSound::slowListenKeepsThePitch()
     QVERIFY(capture.start());
     control.setFileName(file);
     control.setTempo(0.7);
-    QVERIFY(control.setCommand(QStringLiteral("Open")));
-    QVERIFY(control.setCommand(QStringLiteral("prev")));
-    QVERIFY(control.setCommand(QStringLiteral("play")));
+    QVERIFY(control.setCommand(QStringLiteral("Open")).ok());
+    QVERIFY(control.setCommand(QStringLiteral("prev")).ok());
+    QVERIFY(control.setCommand(QStringLiteral("play")).ok());
     QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Playing, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Stopped, 10000);
     QTest::qWait(200);
@@ -244,10 +245,10 @@ void TestRealSound::playsWhateverBufferTheServerGrants()
     MonitorCapture capture;
     QVERIFY(capture.start());
     control.setFileName(file);
-    QVERIFY(control.setCommand(QStringLiteral("Open")));
+    QVERIFY(control.setCommand(QStringLiteral("Open")).ok());
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(control.setCommand(QStringLiteral("play")));
+    QVERIFY(control.setCommand(QStringLiteral("play")).ok());
     QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Stopped, 10000);
     const double playing = clock.elapsed() / 1000.0;
     QTest::qWait(300);
@@ -274,17 +275,17 @@ void TestRealSound::playsOnAfterManyStreams()
     MMControl control;
     control.setFileName(file);
     for (int round = 0; round < 150; ++round) {
-        QVERIFY(control.setCommand(QStringLiteral("Open")));
-        QVERIFY(control.setCommand(QStringLiteral("play")));
+        QVERIFY(control.setCommand(QStringLiteral("Open")).ok());
+        QVERIFY(control.setCommand(QStringLiteral("play")).ok());
         QCOMPARE(control.device()->state(), State::Playing);
         if (round % 10 == 0)
             QTest::qWait(20);
-        QVERIFY(control.setCommand(QStringLiteral("close")));
+        QVERIFY(control.setCommand(QStringLiteral("close")).ok());
     }
     MonitorCapture capture;
     QVERIFY(capture.start());
-    QVERIFY(control.setCommand(QStringLiteral("Open")));
-    QVERIFY(control.setCommand(QStringLiteral("play")));
+    QVERIFY(control.setCommand(QStringLiteral("Open")).ok());
+    QVERIFY(control.setCommand(QStringLiteral("play")).ok());
     QTRY_COMPARE_WITH_TIMEOUT(control.device()->state(), State::Stopped, 10000);
     QTest::qWait(200);
     const std::vector<float> heard = capture.stop();

@@ -27,14 +27,14 @@ class TestSoundFile : public QObject
 
   private:
     // Loads a file holding these bytes.
-    LoadResult loadBytes(const QByteArray &bytes, Sound &sound, QString &error)
+    Result<std::optional<Sound>> loadBytes(const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(QStringLiteral("bytes.wav"));
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            return LoadResult::Missing;
+            return Outcome::failure(QStringLiteral("the test's file was not written"));
         f.close();
-        return loadSound(path, sound, error);
+        return loadSound(path);
     }
 
     QTemporaryDir m_dir;
@@ -72,9 +72,10 @@ void TestSoundFile::readsEveryWavFormat()
     const qint64 frames = rate / 2;
     QVERIFY(writeSound(path, format, rate, channels, tone(440, rate, channels, frames)));
 
-    Sound sound;
-    QString error;
-    QCOMPARE(loadSound(path, sound, error), LoadResult::Loaded);
+    const Result<std::optional<Sound>> loaded = loadSound(path);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.reason()));
+    QVERIFY(loaded.value());
+    const Sound &sound = *loaded.value();
     QCOMPARE(sound.rate, rate);
     QCOMPARE(sound.channels, channels);
     QVERIFY2(sound.frames() >= frames && sound.frames() <= frames + blockSlack,
@@ -92,12 +93,11 @@ void TestSoundFile::readsEveryWavFormat()
 
 void TestSoundFile::missingFileIsEmpty()
 {
-    Sound sound;
-    sound.samples = {0.5f};
-    QString error;
-    QCOMPARE(loadSound(m_dir.filePath(QStringLiteral("nowhere/none.wav")), sound, error),
-             LoadResult::Missing);
-    QVERIFY(sound.isEmpty());
+    // No recording yet is not a failure.
+    const Result<std::optional<Sound>> loaded =
+        loadSound(m_dir.filePath(QStringLiteral("nowhere/none.wav")));
+    QVERIFY(loaded.ok());
+    QVERIFY(!loaded.value());
 }
 
 void TestSoundFile::refusesWhatItCannotPlay_data()
@@ -134,11 +134,10 @@ void TestSoundFile::refusesWhatItCannotPlay_data()
 void TestSoundFile::refusesWhatItCannotPlay()
 {
     QFETCH(QByteArray, bytes);
-    Sound sound;
-    QString error;
-    QCOMPARE(loadBytes(bytes, sound, error), LoadResult::Failed);
-    QVERIFY(sound.isEmpty());
-    QCOMPARE(error, QStringLiteral("no és un fitxer de so"));
+    const Result<std::optional<Sound>> loaded = loadBytes(bytes);
+    QVERIFY(!loaded.ok());
+    QVERIFY(!loaded.value());
+    QCOMPARE(loaded.reason(), QStringLiteral("no és un fitxer de so"));
 }
 
 void TestSoundFile::playsWhatTheFileHolds_data()
@@ -169,9 +168,10 @@ void TestSoundFile::playsWhatTheFileHolds()
     QFETCH(int, rate);
     QFETCH(int, channels);
     QFETCH(qint64, frames);
-    Sound sound;
-    QString error;
-    QCOMPARE(loadBytes(bytes, sound, error), LoadResult::Loaded);
+    const Result<std::optional<Sound>> loaded = loadBytes(bytes);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.reason()));
+    QVERIFY(loaded.value());
+    const Sound &sound = *loaded.value();
     QCOMPARE(sound.rate, rate);
     QCOMPARE(sound.channels, channels);
     QCOMPARE(sound.frames(), frames);
@@ -194,10 +194,10 @@ void TestSoundFile::lengthBound()
     const QString path = m_dir.filePath(QStringLiteral("long.wav"));
     QVERIFY(writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 1,
                        tone(100, rate, 1, qint64(seconds) * rate)));
-    Sound sound;
-    QString error;
-    QCOMPARE(loadSound(path, sound, error), LoadResult::Loaded);
-    QCOMPARE(sound.frames(), frames);
+    const Result<std::optional<Sound>> loaded = loadSound(path);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.reason()));
+    QVERIFY(loaded.value());
+    QCOMPARE(loaded.value()->frames(), frames);
 }
 
 void TestSoundFile::savesSixteenBitMono_data()

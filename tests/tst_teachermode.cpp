@@ -103,6 +103,8 @@ class TeacherModeTest : public QObject, private WindowFixture
     void resetHidesRecordingControls();
 
     void closingAsksBeforeLosingSentences();
+    void screenReaderEditsAreTheTeachersWork_data();
+    void screenReaderEditsAreTheTeachersWork();
     void questionBoxGivesTheAnswerChosen_data();
     void questionBoxGivesTheAnswerChosen();
     void fullText_data();
@@ -776,6 +778,57 @@ void TeacherModeTest::closingAsksBeforeLosingSentences()
     replies.push_back(pruvel::leaveAnswer());
     QVERIFY(w->close());
     QCOMPARE(questions.size(), 2);
+}
+
+// A screen reader edits through the boxes' text interface: that is the teacher's work as much
+// as typing, and closing asks before it is lost; an edit that changes nothing is no work.
+void TeacherModeTest::screenReaderEditsAreTheTeachersWork_data()
+{
+    QTest::addColumn<int>("n"); // 0: the title
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("insert in the title") << 0 << "insert" << 5 << 5 << " nou" << true;
+    QTest::newRow("delete in the title") << 0 << "delete" << 0 << 1 << "" << true;
+    QTest::newRow("replace in the title") << 0 << "replace" << 0 << 5 << "Nom" << true;
+    QTest::newRow("value of the title") << 0 << "value" << 0 << 0 << "Un altre" << true;
+    QTest::newRow("insert in a box") << 2 << "insert" << 0 << 0 << "Una frase" << true;
+    QTest::newRow("value of a box") << 2 << "value" << 0 << 0 << "Una frase" << true;
+    QTest::newRow("the same value") << 0 << "value" << 0 << 0 << "Títol" << false;
+    QTest::newRow("only a refused tab") << 0 << "insert" << 2 << 2 << "\t" << false;
+    QTest::newRow("past the end") << 0 << "insert" << 9 << 9 << "x" << false;
+}
+
+void TeacherModeTest::screenReaderEditsAreTheTeachersWork()
+{
+    QFETCH(int, n);
+    QFETCH(QString, edit);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, text);
+    QFETCH(bool, asks);
+    open({QString::fromUtf8("Títol"), "a", "", "", "", "", "", "", "", "", ""});
+    enterTeacherMode();
+    QLineEdit *edited = n == 0 ? w->titol : box(*w, n);
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(edited);
+    QVERIFY(reader && reader->editableTextInterface());
+    const QString before = edited->text();
+    if (edit == "insert")
+        reader->editableTextInterface()->insertText(start, text);
+    else if (edit == "delete")
+        reader->editableTextInterface()->deleteText(start, end);
+    else if (edit == "replace")
+        reader->editableTextInterface()->replaceText(start, end, text);
+    else
+        reader->setText(QAccessible::Value, text);
+    if (!asks)
+        QCOMPARE(edited->text(), before);
+    QCOMPARE(w->close(), !asks);
+    QCOMPARE(questions.size(), asks ? 1 : 0);
+    if (asks)
+        QVERIFY(questions.first().startsWith("Les frases del pruvel no s'han desat."));
 }
 
 void TeacherModeTest::questionBoxGivesTheAnswerChosen_data()

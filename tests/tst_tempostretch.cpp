@@ -99,8 +99,8 @@ class TempoStretchTest : public QObject
         pruvel::MMControl control{std::unique_ptr<pruvel::SoundOut>(out)};
         control.setFileName(file);
         control.setTempo(0.7);
-        QVERIFY(control.setCommand("Open"));
-        QVERIFY(control.setCommand("play"));
+        QVERIFY(control.setCommand("Open").ok());
+        QVERIFY(control.setCommand("play").ok());
         out->hear(qint64(out->played.size()));
         control.device()->pump();
         QCOMPARE(control.device()->state(), pruvel::WaveAudioDevice::State::Stopped);
@@ -124,12 +124,12 @@ class TempoStretchTest : public QObject
         pruvel::MMControl control{std::unique_ptr<pruvel::SoundOut>(out)};
         for (double tempo : {0.7, 1.0}) {
             out->played.clear();
-            control.setCommand("close");
+            static_cast<void>(control.setCommand("close"));
             control.setFileName(file);
             control.setTempo(tempo);
-            QVERIFY(control.setCommand("Open"));
-            QVERIFY(control.setCommand("prev"));
-            QVERIFY(control.setCommand("play"));
+            QVERIFY(control.setCommand("Open").ok());
+            QVERIFY(control.setCommand("prev").ok());
+            QVERIFY(control.setCommand("play").ok());
             const double seconds = double(out->played.size()) / 22050;
             QVERIFY2(std::abs(seconds - 1 / tempo) < 0.05, qPrintable(QString::number(seconds)));
             // The voice keeps its pitch: the tone is there, nothing at seven tenths of it.
@@ -156,8 +156,8 @@ class TempoStretchTest : public QObject
         out->played.clear();
         out->capacity = 1000;
         control.setTempo(0.7);
-        QVERIFY(control.setCommand("prev"));
-        QVERIFY(control.setCommand("play"));
+        QVERIFY(control.setCommand("prev").ok());
+        QVERIFY(control.setCommand("play").ok());
         playToTheEnd();
         QCOMPARE(control.device()->state(), pruvel::WaveAudioDevice::State::Stopped);
         QCOMPARE(control.device()->position(), control.device()->length());
@@ -166,18 +166,18 @@ class TempoStretchTest : public QObject
 
         // A pause keeps the place heard in the sentence, and play goes on slowly from there.
         out->played.clear();
-        QVERIFY(control.setCommand("prev"));
-        QVERIFY(control.setCommand("play"));
+        QVERIFY(control.setCommand("prev").ok());
+        QVERIFY(control.setCommand("play").ok());
         for (int turn = 0; turn < 15; ++turn) {
             out->hear(out->capacity);
             control.device()->pump();
         }
         const qint64 heard = qint64(out->played.size()) - out->pending;
-        QVERIFY(control.setCommand("pause"));
+        QVERIFY(control.setCommand("pause").ok());
         const qint64 at = control.device()->position();
         QVERIFY2(std::abs(at - qint64(double(heard) * 0.7)) < 300, qPrintable(QString::number(at)));
         const qint64 before = qint64(out->played.size());
-        QVERIFY(control.setCommand("play"));
+        QVERIFY(control.setCommand("play").ok());
         playToTheEnd();
         const double rest = double(qint64(out->played.size()) - before) / 22050;
         const double expected = double(22050 - at) / 22050 / 0.7;

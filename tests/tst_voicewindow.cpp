@@ -277,6 +277,39 @@ class VoiceWindowTest : public QObject, private RecordingFixture
         }
     }
 
+    // A draft that comes while "oK" is saving the take it would replace is not used, as a late
+    // draft is not: the status says that the take is being saved, and nothing tells of the
+    // voice failing.
+    void aDraftDuringASaveIsNotUsed()
+    {
+        slowFakeVoice(0);
+        open({"Ex", "Bon dia."});
+        enterTeacherMode();
+        select(1);
+        QTest::mouseClick(w->veu, Qt::LeftButton);
+        waitForTheVoice();
+        // Another draft is asked for, and "oK" keeps the first while the voice speaks.
+        slowFakeVoice(30);
+        QTest::mouseClick(w->veu, Qt::LeftButton);
+        QVERIFY(w->draftVoice().isBusy());
+        QString seen;
+        const QMetaObject::Connection hook =
+            connect(&device(), &pruvel::WaveAudioDevice::savingChanged, this, [&](bool saving) {
+                if (!saving)
+                    return;
+                // The voice answers in the middle of the save.
+                emit w->draftVoice().finished(file("said.wav"), 1);
+                seen = status();
+            });
+        keep();
+        disconnect(hook);
+        QCOMPARE(seen, utf8("Frase 1 · desant…"));
+        QVERIFY(messages.isEmpty());
+        QVERIFY(!device().hasUnsavedTake());
+        QVERIFY(status().startsWith(utf8("Frase 1 desada")));
+        QVERIFY(QFileInfo(file("ex1.wav")).size() > 0);
+    }
+
     // A take the teacher recorded and did not keep is not thrown away for a draft: the
     // teacher is asked first, and backing out leaves it held.
     void aRecordedTakeIsAskedAbout()

@@ -35,24 +35,24 @@ struct Rig {
     // What the window's listen button does.
     bool listen(const QString &path)
     {
-        bool ok = device.command(QStringLiteral("close"));
+        bool ok = device.command(QStringLiteral("close")).ok();
         device.setFileName(path);
-        ok = device.command(QStringLiteral("Open")) && ok;
-        ok = device.command(QStringLiteral("prev")) && ok;
-        return device.command(QStringLiteral("play")) && ok;
+        ok = device.command(QStringLiteral("Open")).ok() && ok;
+        ok = device.command(QStringLiteral("prev")).ok() && ok;
+        return device.command(QStringLiteral("play")).ok() && ok;
     }
 
     // What the teacher's listen button does before a take: the sentence's sound, opened.
     bool open(const QString &path)
     {
         device.setFileName(path);
-        return device.command(QStringLiteral("Open"));
+        return device.command(QStringLiteral("Open")).ok();
     }
 
     // Starts a take and lets the microphone say samples; the recording goes on.
     void startTake(const std::vector<float> &samples)
     {
-        QVERIFY(device.command(QStringLiteral("record")));
+        QVERIFY(device.command(QStringLiteral("record")).ok());
         QCOMPARE(device.state(), State::Recording);
         in->say(samples);
         device.pump();
@@ -61,13 +61,25 @@ struct Rig {
     // A short take still being recorded, enough to be kept.
     void startShortTake() { startTake(tone(440, in->inRate, 1, 2000)); }
 
+    // takeSound() to its end: the copy is made in a worker, and told by soundTaken().
+    Outcome takeSound(const QString &path)
+    {
+        QSignalSpy taken(&device, &WaveAudioDevice::soundTaken);
+        const Outcome started = device.takeSound(path);
+        if (!started.ok())
+            return started;
+        if (taken.isEmpty() && !taken.wait(10000))
+            return Outcome::failure(QStringLiteral("the test waited in vain"));
+        return taken.first().at(1).value<Outcome>();
+    }
+
     // Records samples as the microphone's whole take.
     void recordTake(const std::vector<float> &samples)
     {
         startTake(samples);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(device.command(QStringLiteral("stop")));
+        QVERIFY(device.command(QStringLiteral("stop")).ok());
     }
 };
 
@@ -98,6 +110,8 @@ class TestWaveAudioDevice : public QObject
     void listenPlaysTheFileToItsEnd();
     void commandLetterCase_data();
     void commandLetterCase();
+    void refusalsSayWhy_data();
+    void refusalsSayWhy();
     void pauseResumesWhereHearingStopped();
     void backAndStep_data();
     void backAndStep();
@@ -165,8 +179,9 @@ void TestWaveAudioDevice::aCopyCutByAFullDiskIsNeverKept()
         Rig rig;
         QVERIFY(rig.open(source));
         rig.device.setFileName(target);
-        saved = rig.device.command(QStringLiteral("Save"));
-        reason = rig.device.errorString();
+        const Outcome done = rig.device.command(QStringLiteral("Save"));
+        saved = done.ok();
+        reason = done.reason();
     }
     qputenv("HOME", home);
     QVERIFY(!saved);
@@ -230,11 +245,58 @@ void TestWaveAudioDevice::commandLetterCase()
     QVERIFY(writeTone(file, 0.1));
     Rig rig;
     rig.device.setFileName(file);
-    QVERIFY(rig.device.command(open));
-    QVERIFY(rig.device.command(play));
+    QVERIFY(rig.device.command(open).ok());
+    QVERIFY(rig.device.command(play).ok());
     QCOMPARE(rig.device.state(), State::Playing);
-    QVERIFY(!rig.device.command(QStringLiteral("rewind")));
-    QVERIFY(!rig.device.errorString().isEmpty());
+    const Outcome unknown = rig.device.command(QStringLiteral("rewind"));
+    QVERIFY(!unknown.ok());
+    QVERIFY(!unknown.reason().isEmpty());
+}
+
+void TestWaveAudioDevice::refusalsSayWhy_data()
+{
+    QTest::addColumn<int>("held"); // 0 nothing open, 1 playing, 2 recording
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("play with nothing open") << 0 << "play"
+                                            << "no hi ha cap so obert";
+    QTest::newRow("back with nothing open") << 0 << "back"
+                                            << "no hi ha cap so obert";
+    QTest::newRow("open with no file named") << 0 << "Open"
+                                             << "no hi ha cap nom de fitxer";
+    QTest::newRow("record while playing") << 1 << "record"
+                                          << "s'està reproduint";
+    QTest::newRow("next while recording") << 2 << "next"
+                                          << "s'està enregistrant";
+    QTest::newRow("play while recording") << 2 << "play"
+                                          << "s'està enregistrant";
+    QTest::newRow("an unknown command") << 1 << "rewind"
+                                        << "l'ordre «rewind» no existeix";
+}
+
+// A command that cannot be carried out changes nothing and says why, in Catalan, as every
+// failure does.
+void TestWaveAudioDevice::refusalsSayWhy()
+{
+    QFETCH(int, held);
+    QFETCH(QString, command);
+    QFETCH(QString, reason);
+    const QString file = path(QStringLiteral("frase1.wav"));
+    QVERIFY(writeTone(file, 1.0));
+    Rig rig;
+    if (held == 1)
+        QVERIFY(rig.listen(file));
+    if (held == 2) {
+        QVERIFY(rig.open(file));
+        rig.startShortTake();
+    }
+    const State before = rig.device.state();
+    const qint64 length = rig.device.length();
+    const Outcome refused = rig.device.command(command);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.reason(), reason);
+    QCOMPARE(rig.device.state(), before);
+    QCOMPARE(rig.device.length(), length);
 }
 
 void TestWaveAudioDevice::pauseResumesWhereHearingStopped()
@@ -250,12 +312,12 @@ void TestWaveAudioDevice::pauseResumesWhereHearingStopped()
     rig.out->hear(400);
     rig.device.pump();
     QCOMPARE(rig.out->played, slice(sound, 0, 1400));
-    QVERIFY(rig.device.command(QStringLiteral("pause")));
+    QVERIFY(rig.device.command(QStringLiteral("pause")).ok());
     QCOMPARE(rig.device.state(), State::Paused);
     QCOMPARE(rig.out->stops, 1);
     QCOMPARE(rig.device.position(), 400);
 
-    QVERIFY(rig.device.command(QStringLiteral("play")));
+    QVERIFY(rig.device.command(QStringLiteral("play")).ok());
     QCOMPARE(rig.out->starts, 2);
     QCOMPARE(slice(rig.out->played, 1400, 1000), slice(sound, 400, 1000));
 }
@@ -283,16 +345,16 @@ void TestWaveAudioDevice::backAndStep()
     QVERIFY(writeTone(file, 2.0, rate));
     Rig rig;
     rig.device.setFileName(file);
-    QVERIFY(rig.device.command(QStringLiteral("open")));
-    QVERIFY(rig.device.seek(qint64(fromMs) * rate / 1000));
-    QVERIFY(rig.device.command(command));
+    QVERIFY(rig.device.command(QStringLiteral("open")).ok());
+    QVERIFY(rig.device.seek(qint64(fromMs) * rate / 1000).ok());
+    QVERIFY(rig.device.command(command).ok());
     QCOMPARE(rig.device.position(), qint64(toMs) * rate / 1000);
 
     // While playing, the sound goes on from the new place.
-    QVERIFY(rig.device.seek(qint64(fromMs) * rate / 1000));
-    QVERIFY(rig.device.command(QStringLiteral("play")));
+    QVERIFY(rig.device.seek(qint64(fromMs) * rate / 1000).ok());
+    QVERIFY(rig.device.command(QStringLiteral("play")).ok());
     const size_t before = rig.out->played.size();
-    QVERIFY(rig.device.command(command));
+    QVERIFY(rig.device.command(command).ok());
     const qint64 to = qint64(toMs) * rate / 1000;
     if (to == rig.device.length()) {
         QCOMPARE(rig.device.state(), State::Stopped);
@@ -319,7 +381,7 @@ void TestWaveAudioDevice::openWhilePlayingStopsThePreviousSound()
     QCOMPARE(rig.device.position(), 0);
 
     const size_t before = rig.out->played.size();
-    QVERIFY(rig.device.command(QStringLiteral("play")));
+    QVERIFY(rig.device.command(QStringLiteral("play")).ok());
     QCOMPARE(rig.out->rate, 11025);
     QCOMPARE(rig.out->channels, 2);
     QCOMPARE(slice(rig.out->played, before, rig.out->played.size() - before),
@@ -338,7 +400,7 @@ void TestWaveAudioDevice::withoutSoundCardNothingHappens()
     QVERIFY(rig.out->played.empty());
 
     const qint64 held = rig.device.length();
-    QVERIFY(rig.device.command(QStringLiteral("record")));
+    QVERIFY(rig.device.command(QStringLiteral("record")).ok());
     QCOMPARE(rig.device.state(), State::Stopped);
     QCOMPARE(rig.device.length(), held);
     QVERIFY(!rig.device.hasUnsavedTake());
@@ -364,10 +426,10 @@ void TestWaveAudioDevice::recordSaveReopenGivesTheTakeBack()
     QVERIFY(temp.exists());
     QVERIFY(temp.fileName().size() <= 12);
 
-    QVERIFY(rig.device.command(QStringLiteral("Save")));
+    QVERIFY(rig.device.command(QStringLiteral("Save")).ok());
     QVERIFY(!rig.device.hasUnsavedTake());
-    QVERIFY(rig.device.command(QStringLiteral("close")));
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.device.command(QStringLiteral("close")).ok());
+    QVERIFY(rig.device.command(QStringLiteral("Open")).ok());
     QCOMPARE(rig.device.rate(), rig.in->inRate);
     QCOMPARE(rig.device.length(), qint64(take.size()));
     QVERIFY(closeTo(readSound(clean).samples, take));
@@ -383,7 +445,7 @@ void TestWaveAudioDevice::stopAfterRecordingPlaysTheTakeFromItsStart()
     const std::vector<float> take = tone(500, rig.in->inRate, 1, 4000);
     rig.recordTake(take);
     QCOMPARE(rig.device.position(), 0);
-    QVERIFY(rig.device.command(QStringLiteral("play")));
+    QVERIFY(rig.device.command(QStringLiteral("play")).ok());
     QCOMPARE(rig.out->rate, rig.in->inRate);
     QVERIFY(closeTo(rig.out->played, take));
 }
@@ -398,16 +460,16 @@ void TestWaveAudioDevice::closeDropsAnUnsavedTake()
     const qint64 original = rig.device.length();
     rig.recordTake(tone(880, rig.in->inRate, 1, 2000));
 
-    QVERIFY(rig.device.command(QStringLiteral("close")));
+    QVERIFY(rig.device.command(QStringLiteral("close")).ok());
     QCOMPARE(rig.device.state(), State::Closed);
     QCOMPARE(fileBytes(file), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("frase1.wav")});
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.device.command(QStringLiteral("Open")).ok());
     QCOMPARE(rig.device.length(), original);
     // Closing what is already closed is no failure.
-    QVERIFY(rig.device.command(QStringLiteral("close")));
-    QVERIFY(rig.device.command(QStringLiteral("close")));
+    QVERIFY(rig.device.command(QStringLiteral("close")).ok());
+    QVERIFY(rig.device.command(QStringLiteral("close")).ok());
 }
 
 void TestWaveAudioDevice::saveWithNothingNewWritesNothing_data()
@@ -431,9 +493,9 @@ void TestWaveAudioDevice::saveWithNothingNewWritesNothing()
     Rig rig;
     rig.device.setFileName(file);
     if (open)
-        QVERIFY(rig.device.command(QStringLiteral("Open")));
+        QVERIFY(rig.device.command(QStringLiteral("Open")).ok());
 
-    QVERIFY(rig.device.command(QStringLiteral("Save")));
+    QVERIFY(rig.device.command(QStringLiteral("Save")).ok());
     QCOMPARE(QFile::exists(file), fileThere);
     QCOMPARE(fileBytes(file), before);
 }
@@ -481,9 +543,10 @@ void TestWaveAudioDevice::failedSaveKeepsTheEarlierFile()
         rig.device.setFileName(folder + QStringLiteral("/carpeta.wav"));
         break;
     }
-    QVERIFY(!rig.device.command(QStringLiteral("Save")));
+    const Outcome saved = rig.device.command(QStringLiteral("Save"));
+    QVERIFY(!saved.ok());
     // Only the reason, in Catalan: the window puts it in its own sentence.
-    QCOMPARE(rig.device.errorString(), reason);
+    QCOMPARE(saved.reason(), reason);
     QCOMPARE(fileBytes(folder + QStringLiteral("/frase1.wav")), before);
     // Beside it, at most the take itself, still held to be kept somewhere else.
     QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -495,7 +558,7 @@ void TestWaveAudioDevice::failedSaveKeepsTheEarlierFile()
     QCOMPARE(rig.device.length(), qint64(take.size()));
     if (trouble == SaveTrouble::TargetIsAFolder) {
         rig.device.setFileName(folder + QStringLiteral("/frase1.wav"));
-        QVERIFY(rig.device.command(QStringLiteral("Save")));
+        QVERIFY(rig.device.command(QStringLiteral("Save")).ok());
         QVERIFY(closeTo(readSound(folder + QStringLiteral("/frase1.wav")).samples, take));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("frase1.wav")});
@@ -512,7 +575,7 @@ void TestWaveAudioDevice::recordingStopsAtTheLengthBound()
     QCOMPARE(rig.device.length(), bound);
     QCOMPARE(rig.device.state(), State::Stopped);
     QVERIFY(!rig.in->running);
-    QVERIFY(rig.device.command(QStringLiteral("Save")));
+    QVERIFY(rig.device.command(QStringLiteral("Save")).ok());
     QCOMPARE(readSound(rig.device.fileName()).info.frames, bound);
 }
 
@@ -521,12 +584,15 @@ void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("folder");
     QTest::addColumn<bool>("fifo");
-    QTest::newRow("not audio") << QByteArray("<html>no</html>") << false << false;
+    QTest::addColumn<QString>("reason");
+    const QString noSound = QStringLiteral("no és un fitxer de so");
+    QTest::newRow("not audio") << QByteArray("<html>no</html>") << false << false << noSound;
     QTest::newRow("cut in the header")
-        << QByteArray("RIFF\x24\x10\0\0WAVEfmt ", 16) << false << false;
-    QTest::newRow("a folder") << QByteArray() << true << false;
+        << QByteArray("RIFF\x24\x10\0\0WAVEfmt ", 16) << false << false << noSound;
+    QTest::newRow("a folder") << QByteArray() << true << false
+                              << QStringLiteral("el nom és el d'una carpeta");
     // Opening a FIFO for reading would wait for a writer for ever.
-    QTest::newRow("a FIFO") << QByteArray() << false << true;
+    QTest::newRow("a FIFO") << QByteArray() << false << true << noSound;
 }
 
 void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver()
@@ -534,7 +600,12 @@ void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, folder);
     QFETCH(bool, fifo);
+    QFETCH(QString, reason);
     const QString file = path(QStringLiteral("frase1.wav"));
+    Rig rig;
+    // No file yet is no failure: the sentence has no recording.
+    QVERIFY(rig.listen(file));
+    QVERIFY(rig.device.readFailure().ok());
     if (folder) {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("frase1.wav")));
     } else if (fifo) {
@@ -544,19 +615,19 @@ void TestWaveAudioDevice::unreadableFilesOpenEmptyToRecordOver()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    Rig rig;
     QVERIFY(rig.listen(file));
+    QCOMPARE(rig.device.readFailure().reason(), reason);
     QCOMPARE(rig.device.state(), State::Stopped);
     QCOMPARE(rig.device.length(), 0);
     QCOMPARE(rig.out->starts, 0);
     // Nothing new: the file stays as it is.
-    QVERIFY(rig.device.command(QStringLiteral("Save")));
+    QVERIFY(rig.device.command(QStringLiteral("Save")).ok());
     if (!folder && !fifo)
         QCOMPARE(fileBytes(file), bytes);
 
     const std::vector<float> take = tone(440, rig.in->inRate, 1, 2000);
     rig.recordTake(take);
-    QCOMPARE(rig.device.command(QStringLiteral("Save")), !folder);
+    QCOMPARE(rig.device.command(QStringLiteral("Save")).ok(), !folder);
     if (!folder)
         QVERIFY(closeTo(readSound(file).samples, take));
 }
@@ -582,10 +653,10 @@ void TestWaveAudioDevice::loopingHeadersOpenEmpty()
     {
         // Far beyond the decoder's bound; a loop inside libsndfile never comes back.
         Watchdog watchdog(30, "opening " + name.toUtf8());
-        QVERIFY(rig.device.command(QStringLiteral("Open")));
+        QVERIFY(rig.device.command(QStringLiteral("Open")).ok());
     }
-    QCOMPARE(rig.device.errorString(), QStringLiteral("no és un fitxer de so"));
-    QVERIFY(rig.device.command(QStringLiteral("play")));
+    QCOMPARE(rig.device.readFailure().reason(), QStringLiteral("no és un fitxer de so"));
+    QVERIFY(rig.device.command(QStringLiteral("play")).ok());
     QCOMPARE(rig.device.state(), State::Stopped);
     QCOMPARE(rig.device.length(), 0);
     QCOMPARE(rig.out->starts, 0);
@@ -679,7 +750,8 @@ void TestWaveAudioDevice::takeInAFolderNearTheNameLimit()
     QVERIFY(rig.open(file));
     const std::vector<float> take = tone(440, rig.in->inRate, 1, 2000);
     rig.recordTake(take);
-    QVERIFY2(rig.device.command(QStringLiteral("Save")), qPrintable(rig.device.errorString()));
+    const Outcome saved = rig.device.command(QStringLiteral("Save"));
+    QVERIFY2(saved.ok(), qPrintable(saved.reason()));
     QVERIFY(closeTo(readSound(file).samples, take));
 }
 
@@ -742,8 +814,9 @@ void TestWaveAudioDevice::liveTakesStayWhateverTheirNoteSays()
 
     TakeWriter::removeLeftovers();
     QVERIFY(QFile::exists(take));
-    QVERIFY(rig.device.command(QStringLiteral("stop")));
-    QVERIFY2(rig.device.command(QStringLiteral("Save")), qPrintable(rig.device.errorString()));
+    QVERIFY(rig.device.command(QStringLiteral("stop")).ok());
+    const Outcome saved = rig.device.command(QStringLiteral("Save"));
+    QVERIFY2(saved.ok(), qPrintable(saved.reason()));
     QCOMPARE(readSound(path(QStringLiteral("frase1.wav"))).info.frames, 2000);
 }
 
@@ -762,9 +835,10 @@ void TestWaveAudioDevice::vanishedTakeIsNeverSaved()
     QVERIFY(!rig.device.takeLost());
     QVERIFY(QFile::remove(rig.device.takePath()));
     QVERIFY(rig.device.takeLost());
-    QVERIFY(rig.device.command(QStringLiteral("stop")));
-    QVERIFY(!rig.device.command(QStringLiteral("Save")));
-    QCOMPARE(rig.device.errorString(), takeLostReason());
+    QVERIFY(rig.device.command(QStringLiteral("stop")).ok());
+    const Outcome saved = rig.device.command(QStringLiteral("Save"));
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.reason(), takeLostReason());
     QVERIFY(original.open(QIODevice::ReadOnly));
     QCOMPARE(original.readAll(), earlier);
 }
@@ -802,10 +876,9 @@ void TestWaveAudioDevice::keptInPlaceWhereOnlyTheFileIsWritable()
     // The take could not go beside its target.
     QVERIFY(!rig.device.takePath().startsWith(folder));
     const QString temp = rig.device.takePath();
-    const bool saved = rig.device.command(QStringLiteral("Save"));
-    const QString error = rig.device.errorString();
+    const Outcome saved = rig.device.command(QStringLiteral("Save"));
     QVERIFY(lockFolder(folder, false));
-    QVERIFY2(saved, qPrintable(error));
+    QVERIFY2(saved.ok(), qPrintable(saved.reason()));
     QVERIFY(closeTo(readSound(file).samples, take));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("frase1.wav")});
@@ -854,7 +927,7 @@ void TestWaveAudioDevice::levelledSaveWorksOffTheWindowsThread()
     Rig rig;
     const int rate = rig.in->inRate;
     rig.device.setFileName(file);
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.device.command(QStringLiteral("Open")).ok());
     const std::vector<float> take =
         keep == KeepCase::Silent ? std::vector<float>(size_t(rate), 0.0f) : spokenTake(rate);
     rig.recordTake(take);
@@ -866,13 +939,13 @@ void TestWaveAudioDevice::levelledSaveWorksOffTheWindowsThread()
     }
 
     QSignalSpy saved(&rig.device, &WaveAudioDevice::takeSaved);
-    const bool started = rig.device.saveLevelled();
+    const bool started = rig.device.saveLevelled().ok();
     QVERIFY(rig.device.saving());
-    QVERIFY(!rig.device.command(QStringLiteral("record")));
-    QVERIFY(!rig.device.saveLevelled());
+    QVERIFY(!rig.device.command(QStringLiteral("record")).ok());
+    QVERIFY(!rig.device.saveLevelled().ok());
     QVERIFY(rig.device.hasUnsavedTake());
     if (keep == KeepCase::ClosedMeanwhile)
-        QVERIFY(rig.device.command(QStringLiteral("close")));
+        QVERIFY(rig.device.command(QStringLiteral("close")).ok());
     if (keep == KeepCase::WaitedFor) {
         rig.device.finishSaving();
         QCOMPARE(saved.count(), 1);
@@ -890,9 +963,8 @@ void TestWaveAudioDevice::levelledSaveWorksOffTheWindowsThread()
     QCOMPARE(saved.first().at(0).toString(), target);
 
     if (keep == KeepCase::TargetIsAFolder) {
-        QVERIFY(!result.kept);
-        QCOMPARE(result.reason, QStringLiteral("el nom és el d'una carpeta"));
-        QCOMPARE(rig.device.errorString(), result.reason);
+        QVERIFY(!result.outcome.ok());
+        QCOMPARE(result.outcome.reason(), QStringLiteral("el nom és el d'una carpeta"));
         // The take is still held, to be kept elsewhere; the earlier recording is untouched.
         QVERIFY(rig.device.hasUnsavedTake());
         QCOMPARE(rig.device.length(), qint64(take.size()));
@@ -902,7 +974,7 @@ void TestWaveAudioDevice::levelledSaveWorksOffTheWindowsThread()
         QCOMPARE(files.size(), 1); // the take itself
         return;
     }
-    QVERIFY2(result.kept, qPrintable(result.reason));
+    QVERIFY2(result.outcome.ok(), qPrintable(result.outcome.reason()));
     QVERIFY(!rig.device.hasUnsavedTake());
     const FileSound kept = readSound(file);
     // The device plays what was kept, unless it was closed meanwhile.
@@ -955,8 +1027,8 @@ void TestWaveAudioDevice::aBlockTheDiskRefusedIsNeverKept()
     {
         Rig rig;
         rig.device.setFileName(target);
-        QVERIFY(rig.device.command(QStringLiteral("Open")));
-        QVERIFY(rig.device.command(QStringLiteral("record")));
+        QVERIFY(rig.device.command(QStringLiteral("Open")).ok());
+        QVERIFY(rig.device.command(QStringLiteral("record")).ok());
         // Twice what the disk holds, in blocks as the sound card gives them.
         const std::vector<float> block = tone(440, rig.in->inRate, 1, 4096);
         for (int i = 0; i < 64 && rig.device.state() == State::Recording; ++i) {
@@ -965,8 +1037,10 @@ void TestWaveAudioDevice::aBlockTheDiskRefusedIsNeverKept()
         }
         QCOMPARE(rig.device.state(), State::Stopped);
         QVERIFY(rig.device.hasUnsavedTake());
-        saved = levelled ? rig.device.saveLevelled() : rig.device.command(QStringLiteral("Save"));
-        reason = rig.device.errorString();
+        const Outcome done =
+            levelled ? rig.device.saveLevelled() : rig.device.command(QStringLiteral("Save"));
+        saved = done.ok();
+        reason = done.reason();
         held = rig.device.hasUnsavedTake() && !rig.device.saving();
     }
     qputenv("HOME", home);
@@ -1002,11 +1076,24 @@ void TestWaveAudioDevice::aSoundFileBecomesAnUnkeptTake()
     Rig rig;
     rig.device.setFileName(target);
     if (before >= 1)
-        QVERIFY(rig.device.command(QStringLiteral("Open")));
+        QVERIFY(rig.device.command(QStringLiteral("Open")).ok());
     if (before == 2)
         rig.recordTake(tone(880, rig.in->inRate, 1, 2000));
 
-    QVERIFY2(rig.device.takeSound(voice), qPrintable(rig.device.errorString()));
+    // Copied off the window's thread: until it is told done, a save is in progress, with its
+    // refusals, and what was held stays.
+    QSignalSpy told(&rig.device, &WaveAudioDevice::soundTaken);
+    QVERIFY(rig.device.takeSound(voice).ok());
+    QVERIFY(rig.device.saving());
+    QCOMPARE(rig.device.hasUnsavedTake(), before == 2);
+    QCOMPARE(rig.device.record().reason(), QStringLiteral("encara s'està desant una presa"));
+    QVERIFY(!rig.device.takeSound(voice).ok());
+    QVERIFY(told.wait(10000));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first().at(0).toString(), voice);
+    const Outcome taken = told.first().at(1).value<Outcome>();
+    QVERIFY2(taken.ok(), qPrintable(taken.reason()));
+    QVERIFY(!rig.device.saving());
     QCOMPARE(rig.device.state(), State::Stopped);
     QVERIFY(rig.device.hasUnsavedTake());
     QCOMPARE(rig.device.length(), qint64(said.size()));
@@ -1014,12 +1101,12 @@ void TestWaveAudioDevice::aSoundFileBecomesAnUnkeptTake()
     QCOMPARE(fileBytes(target), earlier);
     QVERIFY(rig.device.takePath() != voice);
     // Played from its own file, from its start.
-    QVERIFY(rig.device.command(QStringLiteral("play")));
+    QVERIFY(rig.device.command(QStringLiteral("play")).ok());
     rig.device.pump();
     QVERIFY(closeTo(slice(rig.out->played, 0, 1000), slice(said, 0, 1000)));
-    QVERIFY(rig.device.command(QStringLiteral("stop")));
+    QVERIFY(rig.device.command(QStringLiteral("stop")).ok());
 
-    QVERIFY(rig.device.command(QStringLiteral("Save")));
+    QVERIFY(rig.device.command(QStringLiteral("Save")).ok());
     QVERIFY(!rig.device.hasUnsavedTake());
     QVERIFY(closeTo(readSound(target).samples, said));
     QVERIFY(QFileInfo(voice).isFile());
@@ -1030,7 +1117,7 @@ void TestWaveAudioDevice::aFileThatIsNoSoundLeavesWhatWasHeld()
     const QString target = path(QStringLiteral("frase2.wav"));
     Rig rig;
     rig.device.setFileName(target);
-    QVERIFY(rig.device.command(QStringLiteral("Open")));
+    QVERIFY(rig.device.command(QStringLiteral("Open")).ok());
     rig.recordTake(tone(880, rig.in->inRate, 1, 2000));
     const QString take = rig.device.takePath();
     for (const QByteArray &bytes : {QByteArray("garbage"), QByteArray()}) {
@@ -1039,11 +1126,27 @@ void TestWaveAudioDevice::aFileThatIsNoSoundLeavesWhatWasHeld()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
         f.close();
-        QVERIFY(!rig.device.takeSound(voice));
-        QVERIFY(!rig.device.errorString().isEmpty());
+        const Outcome taken = rig.takeSound(voice);
+        QVERIFY(!taken.ok());
+        QVERIFY(!taken.reason().isEmpty());
         QCOMPARE(rig.device.takePath(), take);
         QCOMPARE(rig.device.length(), 2000);
     }
-    QVERIFY(!rig.device.takeSound(path(QStringLiteral("absent.wav"))));
+    QVERIFY(!rig.takeSound(path(QStringLiteral("absent.wav"))).ok());
     QCOMPARE(rig.device.takePath(), take);
+
+    // A sound meant for a file no longer named (the teacher chose another sentence during the
+    // copy) is dropped, its temporary file too.
+    const QString voice = path(QStringLiteral("veu.wav"));
+    QVERIFY(
+        writeSound(voice, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, tone(330, 16000, 1, 8000)));
+    QSignalSpy told(&rig.device, &WaveAudioDevice::soundTaken);
+    QVERIFY(rig.device.takeSound(voice).ok());
+    rig.device.setFileName(path(QStringLiteral("frase3.wav")));
+    QVERIFY(told.wait(10000));
+    QVERIFY(!told.first().at(1).value<Outcome>().ok());
+    QCOMPARE(rig.device.takePath(), take);
+    QCOMPARE(rig.device.length(), 2000);
+    QTRY_COMPARE(QDir(m_dir->path()).entryList(QDir::Hidden | QDir::Files).filter(".pvt").size(),
+                 1);
 }

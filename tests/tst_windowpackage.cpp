@@ -177,6 +177,10 @@ void WindowPackageTest::openingAnotherAsksBeforeDroppingUnsavedRecordings()
     QTest::mouseClick(listen(*w, 2), Qt::LeftButton);
     QTest::mouseClick(w->Command3, Qt::LeftButton);
     QVERIFY(!QFile::exists(pruvel::sentenceSoundPath(copy, 2)));
+    // The package still holds it: nothing of the copy goes to the trash.
+    QCOMPARE(QDir(file("share/Trash/files")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QCOMPARE(w->recordingStatus->text(), QString("Enregistrament de la frase 2 esborrat."));
+    QVERIFY(questions.isEmpty());
 
     // Backed out of: the copy stays open, as after a cancel.
     open({"Altre", "u", "", "", "", "", "", "", "", "", ""}, "altre.pvl");
