@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "answerbox.h"
 
+#include "boxframestyle.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +24,9 @@ constexpr int kCheckRoom = 24;
 
 AnswerBox::AnswerBox(QWidget *parent) : LineBox(parent)
 {
+    // Ten boxes of one size: their frame is drawn once and copied for the others.
+    if (QStyle *style = BoxFrameStyle::shared())
+        setStyle(style);
     setContextMenuPolicy(Qt::NoContextMenu);
     // A box is disabled only when it is locked, that is right: its disabled colours say so.
     QPalette p = palette();

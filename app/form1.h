@@ -240,6 +240,7 @@ class Form1 : public QWidget
     // every sentence without a recording, each kept as "oK" keeps a take.
     void createVoice();
     void showVoiceControls(bool visible);
+    void placeVoiceControls();
     // What the voice says for sentence n: its box's text, or the exercise's sentence where
     // the box is empty.
     QString draftText(int n) const;
@@ -278,6 +279,7 @@ class Form1 : public QWidget
     QString m_draftBaseTake;
     // "Per a totes": the sentences still to draft, those kept, and how many there were.
     bool m_draftingAll = false;
+    bool m_voicePlaced = false;
     QList<int> m_draftQueue;
     QList<int> m_draftsKept;
     int m_draftsTotal = 0;

@@ -207,7 +207,6 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
 
     // In the sky above the speech bubble, clear of the feedback sentence and "Text".
     informe = label(Picture3, "informe", {}, arial(9, false), QColor(0, 0, 96));
-    informe->setTextFormat(Qt::RichText);
     informe->setWordWrap(false);
     informe->setAutoFillBackground(true);
     setColour(informe, QPalette::Window, QColor(255, 255, 255, 220));
@@ -251,7 +250,9 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
                           QSize(29, 33));
     place(Command1, 10020, 0, 465, 465);
 
-    Label2 = label(Picture1, "Label2", "La teva nota es: 10", comic(12, false), white);
+    // Made empty, as Form_Load leaves it: a grade set here and cleared there would have its
+    // text laid out in a font the first frame does not otherwise show.
+    Label2 = label(Picture1, "Label2", {}, comic(12, false), white);
     place(Label2, 2790, 60, 4575, 375);
 
     lent = new QToolButton(Picture1);
@@ -323,7 +324,9 @@ void Form1::createControls(std::unique_ptr<SoundOut> soundOut, std::unique_ptr<S
     for (QWidget *w :
          QList<QWidget *>{Label1, Label3, Label4, Picture1, Picture2, Picture3, Picture4, Picture5})
         w->setFocusPolicy(Qt::NoFocus);
-    for (QWidget *w : QList<QWidget *>{Label2, Label5, informe, Label6})
+    // The feedback sentence takes it when it first shows (mensaje): a label with text that
+    // takes the focus gets a text document of its own as soon as the window is shown.
+    for (QWidget *w : QList<QWidget *>{Label2, informe, Label6})
         w->setFocusPolicy(Qt::TabFocus);
     QList<QWidget *> tabs;
     for (int n = 1; n <= kSentences; ++n)

@@ -423,6 +423,7 @@ void Form1::Timer1_Timer()
 void Form1::mensaje(const Tick &tick)
 {
     const bool appears = tick.showPanel && Picture3->isHidden();
+    Label5->setFocusPolicy(Qt::TabFocus);
     if (tick.showPanel)
         Picture3->show();
     Label5->setText(tick.feedback);
@@ -458,6 +459,9 @@ void Form1::showHelpReport()
     // when the pupil takes another help.
     if (html == informe->text())
         return;
+    // Rich text from the first report on: set at start-up, the empty label would have its
+    // text document made when the window is first shown.
+    informe->setTextFormat(Qt::RichText);
     informe->setText(html);
     informe->adjustSize();
     // Read by its text, the table; the description says the same sentence by sentence.

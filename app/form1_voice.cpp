@@ -50,23 +50,11 @@ void Form1::createVoice()
     veuTotes->setAccessibleDescription(
         QStringLiteral("Fa dir a la veu sintètica cada frase que no té enregistrament i la desa"));
     veuTotes->setToolTip(veuTotes->accessibleDescription());
-    // The teacher's row of buttons right of the heading: these two come before the results'
-    // buttons, ending where they begin, in the same height.
-    const int gap = 4;
-    int right = recull->x() - gap;
-    for (QPushButton *b : {veuTotes, veu}) {
-        const int width = b->sizeHint().width();
-        b->setGeometry(right - width, recull->y(), width, recull->height());
-        right -= width + gap;
-    }
     veuProgress = new QProgressBar(this);
     veuProgress->setObjectName(QStringLiteral("veuProgress"));
     veuProgress->setAccessibleName(QStringLiteral("Progrés de la veu sintètica"));
     veuProgress->setTextVisible(false);
     veuProgress->setFocusPolicy(Qt::NoFocus);
-    // A thin bar right under the two buttons.
-    veuProgress->setGeometry(veu->x(), veu->y() + veu->height() + 2,
-                             veuTotes->geometry().right() - veu->x() + 1, 8);
     connect(veu, &QPushButton::clicked, this, &Form1::veu_Click);
     connect(veuTotes, &QPushButton::clicked, this, &Form1::veuTotes_Click);
     // Recording over a draft makes a take of the teacher's own.
@@ -83,8 +71,29 @@ void Form1::createVoice()
     veuProgress->hide();
 }
 
+void Form1::placeVoiceControls()
+{
+    // The teacher's row of buttons right of the heading: these two come before the results'
+    // buttons, ending where they begin, in the same height.
+    const int gap = 4;
+    int right = recull->x() - gap;
+    for (QPushButton *b : {veuTotes, veu}) {
+        const int width = b->sizeHint().width();
+        b->setGeometry(right - width, recull->y(), width, recull->height());
+        right -= width + gap;
+    }
+    // A thin bar right under the two buttons.
+    veuProgress->setGeometry(veu->x(), veu->y() + veu->height() + 2,
+                             veuTotes->geometry().right() - veu->x() + 1, 8);
+    m_voicePlaced = true;
+}
+
 void Form1::showVoiceControls(bool visible)
 {
+    // Measuring the buttons' texts is left to the first time teacher mode shows them: a
+    // pupil's window never does.
+    if (visible && !m_voicePlaced)
+        placeVoiceControls();
     veu->setVisible(visible);
     veuTotes->setVisible(visible);
     veuProgress->setVisible(visible && m_draftingAll);

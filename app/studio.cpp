@@ -150,19 +150,10 @@ Studio::Studio(QWidget *window, MMControl *control,
             else if (!m_control->device()->isOpen())
                 tell(RecordingFacts::Event::ListenFirst);
         });
-    // Recordings restored from the trash, copied in or removed with the file manager show
-    // as they are: a burst of changes (a copy, a save) is looked at once, 200 ms after it
-    // began.
-    m_folderWatcher = new QFileSystemWatcher(this);
+    // The folder watcher is made when an exercise first gives it something to watch.
     m_folderTimer = new QTimer(this);
     m_folderTimer->setSingleShot(true);
     m_folderTimer->setInterval(200);
-    const auto changed = [this] {
-        if (!m_folderTimer->isActive())
-            m_folderTimer->start();
-    };
-    connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, changed);
-    connect(m_folderWatcher, &QFileSystemWatcher::fileChanged, this, changed);
     connect(m_folderTimer, &QTimer::timeout, this, &Studio::recordingsChangedOnDisk);
     updateStatus();
     markRecordings();
@@ -222,6 +213,21 @@ void Studio::watchExerciseFolder()
             if (!path.isEmpty() && QFileInfo(path).isFile())
                 wanted << QFileInfo(path).absoluteFilePath();
         }
+    }
+    if (!m_folderWatcher) {
+        // Nothing to watch yet: a window without an exercise, at start-up, has no watcher.
+        if (wanted.isEmpty())
+            return;
+        // Recordings restored from the trash, copied in or removed with the file manager
+        // show as they are: a burst of changes (a copy, a save) is looked at once, 200 ms
+        // after it began.
+        m_folderWatcher = new QFileSystemWatcher(this);
+        const auto changed = [this] {
+            if (!m_folderTimer->isActive())
+                m_folderTimer->start();
+        };
+        connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, changed);
+        connect(m_folderWatcher, &QFileSystemWatcher::fileChanged, this, changed);
     }
     QStringList watched = m_folderWatcher->directories() + m_folderWatcher->files();
     watched.sort();
@@ -308,7 +314,7 @@ void Studio::markRecordings()
         listen->setProperty("recorded", recorded);
         m_soundSignatures[n - 1] = soundSignature(path);
     }
-    if (m_folderWatcher)
+    if (m_folderTimer)
         watchExerciseFolder();
     // The exercise may have changed under the selected sentence too.
     updateStatus();

@@ -88,7 +88,8 @@ class Studio : public QObject
     // The selected sentence's file as the status last found it on disk.
     QString m_statusPath;
     bool m_statusFileExists = false;
-    // Watches the open exercise's folder and its recordings; changes wait on m_folderTimer.
+    // Watches the open exercise's folder and its recordings, made for the first exercise
+    // opened; changes wait on m_folderTimer.
     QFileSystemWatcher *m_folderWatcher = nullptr;
     QTimer *m_folderTimer = nullptr;
     // Each sentence's recording as the listen buttons last showed it.

@@ -79,13 +79,29 @@ int main(int argc, char *argv[])
     QTextStream out(&file);
     out << "// Made by pruvel-render-pictures at build time; not to be edited.\n"
            "#include \"prerendered.h\"\n\nnamespace pruvel\n{\nnamespace\n{\n";
-    for (qsizetype i = 0; i < renderings.size(); ++i) {
-        const QImage &image = renderings[i].image;
-        out << "const quint32 p" << i << "[] = {";
-        for (int y = 0; y < image.height(); ++y) {
-            const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                out << ((x % 8) ? " " : "\n    ") << "0x" << Qt::hex << line[x] << Qt::dec << ",";
+    // One table per scale, each picture's pixels after the other's: a screen of one scale
+    // reads its own table alone, and the pages of the other are never loaded.
+    QList<int> scales;
+    for (const Rendering &r : renderings)
+        if (!scales.contains(r.scale))
+            scales.append(r.scale);
+    QList<qsizetype> offsets(renderings.size());
+    for (int scale : scales) {
+        out << "const quint32 scale" << scale << "[] = {";
+        qsizetype offset = 0;
+        for (qsizetype i = 0; i < renderings.size(); ++i) {
+            const QImage &image = renderings[i].image;
+            if (renderings[i].scale != scale)
+                continue;
+            offsets[i] = offset;
+            out << "\n    // " << renderings[i].resource << " at " << scale;
+            for (int y = 0; y < image.height(); ++y) {
+                const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    out << ((x % 8) ? " " : "\n    ") << "0x" << Qt::hex << line[x] << Qt::dec
+                        << ",";
+            }
+            offset += qsizetype(image.width()) * image.height();
         }
         out << "\n};\n";
     }
@@ -93,7 +109,7 @@ int main(int argc, char *argv[])
     for (qsizetype i = 0; i < renderings.size(); ++i) {
         const Rendering &r = renderings[i];
         out << "    {u\"" << r.resource << "\", " << r.size.width() << ", " << r.size.height()
-            << ", " << r.scale << ", p" << i << "},\n";
+            << ", " << r.scale << ", scale" << r.scale << " + " << offsets[i] << "},\n";
     }
     out << "};\nconst int kPrerenderedPictureCount = " << renderings.size()
         << ";\n\n} // namespace pruvel\n";

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pulselibrary.h"
 
-#include <dlfcn.h>
+#include "programmodule.h"
 
 namespace pruvel
 {
@@ -11,19 +11,14 @@ namespace
 
 PulseLibrary *load()
 {
-    // The library of the package this program was built against (libpulse0).
-    void *handle = ::dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
+    // The library of the package this program was built against.
+    SystemLibrary lib("libpulse", "libpulse0", {"libpulse.so.0"});
     static PulseLibrary library;
-    bool complete = true;
-#define PRUVEL_PULSE_LOAD(name)                                                                    \
-    library.name = reinterpret_cast<decltype(library.name)>(::dlsym(handle, #name));               \
-    complete = complete && library.name != nullptr;
+#define PRUVEL_PULSE_LOAD(name) lib.resolve(library.name, #name);
     PRUVEL_PULSE_FUNCTIONS(PRUVEL_PULSE_LOAD)
 #undef PRUVEL_PULSE_LOAD
     // Kept loaded for the rest of the run: the sound thread runs in it.
-    return complete ? &library : nullptr;
+    return lib.complete() ? &library : nullptr;
 }
 
 } // namespace

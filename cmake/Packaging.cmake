@@ -35,11 +35,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time rather than linked: the X11 platform plugin, the fonts the texts are
 # drawn with, Qt's Catalan translations for its dialogs and buttons, the Catalan dictionary
 # that marks the teacher's misspellings and Hunspell which reads it, libpulse0 through which
-# sound goes, and libzip4, which reads and writes packages. (libqt6svg6, which also holds the
-# SVG icon plugin, and libebur128-1, which measures the loudness of kept takes, come in through
-# dpkg-shlibdeps; libsoundtouch1, which slows sentences down, is named here as well.)
+# sound goes, libzip4, which reads and writes packages, libsndfile1, which reads and writes
+# sound files, and libebur128-1, which measures the loudness of kept takes. (libqt6svg6, which
+# also holds the SVG icon plugin, comes in through dpkg-shlibdeps; libsoundtouch1, which slows
+# sentences down, is named here as well.)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, fonts-liberation2, fonts-comic-neue, qt6-translations-l10n, hunspell-ca, libhunspell-1.7-0, libpulse0, libsoundtouch1, libzip4")
+    "qt6-qpa-plugins, fonts-liberation2, fonts-comic-neue, qt6-translations-l10n, hunspell-ca, libhunspell-1.7-0, libpulse0, libsoundtouch1, libzip4, libsndfile1, libebur128-1")
 # Sound goes to the desktop's PulseAudio server (PipeWire provides one too). The teacher's
 # draft voice runs Festival's text2wave with its Catalan voice; without them the program tells
 # which package to install.

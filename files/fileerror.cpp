@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fileerror.h"
 
+#include "programmodule.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -28,6 +30,11 @@ QString fileErrorReason(int errnoValue)
         return QStringLiteral("el nom és el d'una carpeta");
     case ENAMETOOLONG:
         return QStringLiteral("el nom és massa llarg");
+    case ELIBACC: {
+        // Set by the sound file functions when libsndfile could not be loaded.
+        const QString missing = SystemLibrary::lastMissingReason();
+        return missing.isEmpty() ? QStringLiteral("falta una biblioteca del sistema") : missing;
+    }
     default:
         return QStringLiteral("no s'ha pogut escriure el fitxer");
     }

@@ -8,8 +8,26 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
 namespace pruvel
 {
+
+namespace
+{
+
+// Local, so that one library's names never stand in for another's; resolved at once, so that
+// a missing function shows here and not at its first call.
+void *openLibrary(const char *fileName)
+{
+    return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+}
+
+// Libraries may first be needed on a worker thread (a take kept in the background).
+std::mutex missingLock;
+QString lastMissing;
+
+} // namespace
 
 void *programModuleSymbol(const QString &fileName, const QString &buildPath, const char *symbol)
 {
@@ -25,13 +43,53 @@ void *programModuleSymbol(const QString &fileName, const QString &buildPath, con
     for (const QString &c : candidates) {
         if (!QFileInfo(c).isFile())
             continue;
-        void *handle = ::dlopen(QFile::encodeName(c).constData(), RTLD_NOW | RTLD_LOCAL);
+        void *handle = openLibrary(QFile::encodeName(c).constData());
         if (!handle)
             continue;
         if (void *found = ::dlsym(handle, symbol))
             return found;
     }
     return nullptr;
+}
+
+SystemLibrary::SystemLibrary(const char *name, const char *package,
+                             std::initializer_list<const char *> fileNames)
+    : m_name(name), m_package(package)
+{
+    for (const char *fileName : fileNames) {
+        m_handle = openLibrary(fileName);
+        if (m_handle)
+            break;
+    }
+}
+
+void *SystemLibrary::lookUp(const char *symbol) const
+{
+    return m_handle ? ::dlsym(m_handle, symbol) : nullptr;
+}
+
+bool SystemLibrary::complete() const
+{
+    const bool complete = m_handle && m_complete;
+    if (!complete) {
+        const QString reason = missingReason();
+        qWarning("%s", qPrintable(reason));
+        const std::lock_guard<std::mutex> lock(missingLock);
+        lastMissing = reason;
+    }
+    return complete;
+}
+
+QString SystemLibrary::lastMissingReason()
+{
+    const std::lock_guard<std::mutex> lock(missingLock);
+    return lastMissing;
+}
+
+QString SystemLibrary::missingLibraryReason(const char *name, const char *package)
+{
+    return QStringLiteral("no s'ha trobat la biblioteca %1 (cal el paquet %2)")
+        .arg(QString::fromUtf8(name), QString::fromUtf8(package));
 }
 
 } // namespace pruvel

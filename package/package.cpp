@@ -253,7 +253,7 @@ Result<QString> unpackFrom(zip_t *zip, const QString &folder, What what)
 Result<QString> openAndUnpack(const QString &package, const QString &folder, What what)
 {
     if (!zipLibrary())
-        return Outcome::failure(QString::fromUtf8(zipLibraryMissingReason()));
+        return Outcome::failure(zipLibraryMissingReason());
     // A FIFO would wait for a writer for ever, and a device never holds a package.
     if (isSpecialFile(package))
         return Outcome::failure(specialFileReason());
@@ -283,7 +283,7 @@ Result<QString> unpackPackage(const QString &package, const QString &folder)
 Result<QString> unpackPackageBytes(const QByteArray &bytes, const QString &folder)
 {
     if (!zipLibrary())
-        return Outcome::failure(QString::fromUtf8(zipLibraryMissingReason()));
+        return Outcome::failure(zipLibraryMissingReason());
     zip_error_t error;
     zl().zip_error_init(&error);
     zip_source_t *source =
@@ -391,7 +391,7 @@ Outcome writeZip(const QString &out, const QStringList &paths)
 Outcome writePackage(const QString &target, const QString &exercise, EarlierVersion earlier)
 {
     if (!zipLibrary())
-        return Outcome::failure(QString::fromUtf8(zipLibraryMissingReason()));
+        return Outcome::failure(zipLibraryMissingReason());
     if (isSpecialFile(target))
         return Outcome::failure(specialFileReason());
     const QFileInfo targetInfo(target);

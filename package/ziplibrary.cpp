@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ziplibrary.h"
 
-#include <dlfcn.h>
+#include "programmodule.h"
 
 namespace pruvel
 {
@@ -12,20 +12,13 @@ namespace
 ZipLibrary *load()
 {
     // The library of the package this program was built against (libzip4 on Debian 12).
-    void *handle = ::dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        handle = ::dlopen("libzip.so", RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
+    SystemLibrary lib("libzip", "libzip4", {"libzip.so.4", "libzip.so"});
     static ZipLibrary library;
-    bool complete = true;
-#define PRUVEL_ZIP_LOAD(name)                                                                      \
-    library.name = reinterpret_cast<decltype(library.name)>(::dlsym(handle, #name));               \
-    complete = complete && library.name != nullptr;
+#define PRUVEL_ZIP_LOAD(name) lib.resolve(library.name, #name);
     PRUVEL_ZIP_FUNCTIONS(PRUVEL_ZIP_LOAD)
 #undef PRUVEL_ZIP_LOAD
     // Kept loaded for the rest of the run: the packages' handles point into it.
-    return complete ? &library : nullptr;
+    return lib.complete() ? &library : nullptr;
 }
 
 } // namespace
@@ -36,9 +29,9 @@ const ZipLibrary *zipLibrary()
     return library;
 }
 
-const char *zipLibraryMissingReason()
+QString zipLibraryMissingReason()
 {
-    return "no s'ha trobat la biblioteca libzip (cal el paquet libzip4)";
+    return SystemLibrary::missingLibraryReason("libzip", "libzip4");
 }
 
 } // namespace pruvel

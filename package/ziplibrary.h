@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
+
 #include <zip.h>
 
 namespace pruvel
@@ -45,6 +47,6 @@ struct ZipLibrary {
 const ZipLibrary *zipLibrary();
 
 // Why packages cannot be used without it, in Catalan.
-const char *zipLibraryMissingReason();
+QString zipLibraryMissingReason();
 
 } // namespace pruvel

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "spelling.h"
 
+#include "programmodule.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
 
 #include <hunspell.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -30,21 +30,15 @@ struct HunspellLibrary {
 
 HunspellLibrary *loadHunspell()
 {
-    // The library of the package this program was built against (libhunspell-1.7-0).
-    void *handle = ::dlopen("libhunspell-1.7.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
+    // The library of the package this program was built against.
+    SystemLibrary lib("Hunspell", "libhunspell-1.7-0", {"libhunspell-1.7.so.0"});
     static HunspellLibrary library;
-    library.create = reinterpret_cast<decltype(library.create)>(::dlsym(handle, "Hunspell_create"));
-    library.destroy =
-        reinterpret_cast<decltype(library.destroy)>(::dlsym(handle, "Hunspell_destroy"));
-    library.spell = reinterpret_cast<decltype(library.spell)>(::dlsym(handle, "Hunspell_spell"));
-    library.dictionaryEncoding = reinterpret_cast<decltype(library.dictionaryEncoding)>(
-        ::dlsym(handle, "Hunspell_get_dic_encoding"));
+    lib.resolve(library.create, "Hunspell_create");
+    lib.resolve(library.destroy, "Hunspell_destroy");
+    lib.resolve(library.spell, "Hunspell_spell");
+    lib.resolve(library.dictionaryEncoding, "Hunspell_get_dic_encoding");
     // Kept loaded for the rest of the run: dictionaries may be opened again.
-    if (!library.create || !library.destroy || !library.spell || !library.dictionaryEncoding)
-        return nullptr;
-    return &library;
+    return lib.complete() ? &library : nullptr;
 }
 
 // Null when the library cannot be loaded: nothing is marked then, as with no dictionary.

@@ -5,6 +5,7 @@
 #include "filedialog.h"
 #include "fileerror.h"
 #include "ordinaryuser.h"
+#include "programmodule.h"
 #include "soundname.h"
 
 #include <QDir>
@@ -251,6 +252,42 @@ class TestExercise : public QObject
         QFETCH(int, errnoValue);
         QFETCH(QString, reason);
         QCOMPARE(pruvel::fileErrorReason(errnoValue), reason);
+    }
+
+    // A library opened when first needed: missing, or without a function asked for, it is
+    // incomplete, and from then on a file that could not be opened without it (ELIBACC) is
+    // explained by the library and its package.
+    void missingLibrary_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("there") << "libc.so.6"
+                               << "open" << true;
+        QTest::newRow("no such file") << "libpruvel-none.so.9"
+                                      << "open" << false;
+        QTest::newRow("no such function") << "libc.so.6"
+                                          << "pruvel_none" << false;
+    }
+    void missingLibrary()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, symbol);
+        QFETCH(bool, complete);
+        const QByteArray file = fileName.toLatin1();
+        const QByteArray function = symbol.toLatin1();
+        const QString before = pruvel::fileErrorReason(ELIBACC);
+        pruvel::SystemLibrary lib("libprova", "libprova1", {file.constData()});
+        void (*found)() = nullptr;
+        lib.resolve(found, function.constData());
+        QCOMPARE(found != nullptr, complete);
+        QCOMPARE(lib.complete(), complete);
+        const QString reason =
+            QStringLiteral("no s'ha trobat la biblioteca libprova (cal el paquet libprova1)");
+        QCOMPARE(lib.missingReason(), reason);
+        QCOMPARE(pruvel::fileErrorReason(ELIBACC), complete ? before : reason);
+        if (before != reason)
+            QCOMPARE(before, QStringLiteral("falta una biblioteca del sistema"));
     }
 
     // --- writing ---

@@ -3,6 +3,7 @@
 // the real controls.
 #include "windowtest.h"
 
+#include "boxframestyle.h"
 #include "codepage.h"
 #include "fileerror.h"
 #include "mmcontrol.h"
@@ -12,9 +13,11 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QFontInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTranslator>
 
@@ -48,8 +51,11 @@ class WindowTest : public QObject, private WindowFixture
     void layout_data();
     void layout();
     void createdState();
+    void madeWhenFirstNeeded();
     void stackingAndFocus();
     void fonts();
+    void answerBoxesLookAsTheStyleDrawsThem_data();
+    void answerBoxesLookAsTheStyleDrawsThem();
 
     void accessibleNames_data();
     void accessibleNames();
@@ -169,6 +175,23 @@ void WindowTest::createdState()
     QCOMPARE(w->Label2->text(), QString());
 }
 
+// A label's text document and the recordings' folder watcher are not made before the first
+// paint, which does not need them, but when an exercise or the feedback does.
+void WindowTest::madeWhenFirstNeeded()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(w->findChildren<QTextDocument *>().isEmpty());
+    QVERIFY(w->findChildren<QFileSystemWatcher *>().isEmpty());
+    QCOMPARE(w->Label5->focusPolicy(), Qt::NoFocus);
+    open({"T", "sol"});
+    QCOMPARE(w->findChildren<QFileSystemWatcher *>().size(), 1);
+    QTest::keyClicks(box(*w, 1), "sol");
+    tick();
+    QVERIFY(w->Label5->isVisible());
+    QCOMPARE(w->Label5->focusPolicy(), Qt::TabFocus);
+    QCOMPARE(w->informe->textFormat(), Qt::RichText);
+}
+
 void WindowTest::stackingAndFocus()
 {
     // The feedback panel, when shown, covers the answer boxes beneath it.
@@ -218,6 +241,62 @@ void WindowTest::stackingAndFocus()
     expected << "Command3"
              << "Command5";
     QCOMPARE(order, expected);
+}
+
+void WindowTest::answerBoxesLookAsTheStyleDrawsThem_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("n");
+    QTest::newRow("empty") << "" << 1;
+    QTest::newRow("another of the same size") << "" << 7;
+    QTest::newRow("typed") << "typed" << 2;
+    QTest::newRow("with the keyboard") << "focus" << 3;
+    QTest::newRow("locked") << "locked" << 1;
+    QTest::newRow("dark colours") << "dark" << 4;
+    QTest::newRow("narrower") << "narrow" << 5;
+}
+
+// Each box's frame is drawn once and copied: the window, around and under the box, must show
+// the very pixels the style itself draws, in every state a box is seen in.
+void WindowTest::answerBoxesLookAsTheStyleDrawsThem()
+{
+    QFETCH(QString, state);
+    QFETCH(int, n);
+    open({"T", "sol", "dos", "tres", "quatre", "cinc", "sis", "set", "vuit", "nou", "deu"});
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QLineEdit *b = box(*w, n);
+    QVERIFY(b->isVisible());
+    QVERIFY(pruvel::BoxFrameStyle::shared());
+    QCOMPARE(b->style(), pruvel::BoxFrameStyle::shared());
+    if (state == "typed")
+        QTest::keyClicks(b, "so");
+    if (state == "focus") {
+        b->setFocus();
+        QVERIFY(b->hasFocus());
+    }
+    if (state == "locked") {
+        QTest::keyClicks(b, b == box(*w, 1) ? "sol" : "");
+        QVERIFY(!b->isEnabled());
+    }
+    if (state == "dark") {
+        QPalette dark = b->palette();
+        dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x28));
+        dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+        b->setPalette(dark);
+    }
+    if (state == "narrow")
+        b->resize(b->width() / 3, b->height());
+    // Every other box painted first puts its frame in the cache.
+    (void)w->grab();
+    const QRect around = b->geometry().adjusted(-3, -3, 3, 3);
+    const QImage copied = w->grab(around).toImage();
+    b->setStyle(QApplication::style());
+    const QImage drawn = w->grab(around).toImage();
+    b->setStyle(pruvel::BoxFrameStyle::shared());
+    QCOMPARE(copied.size(), drawn.size());
+    QVERIFY(copied == drawn);
+    QVERIFY(w->grab(around).toImage() == copied);
 }
 
 void WindowTest::fonts()
