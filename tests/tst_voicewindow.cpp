@@ -73,6 +73,16 @@ class VoiceWindowTest : public QObject, private RecordingFixture
         // Its answer is handled in a later turn of the event loop.
         QTest::qWait(50);
     }
+    // A one-sentence exercise in teacher mode whose sentence holds the voice's draft, not kept.
+    void draftFirstSentence()
+    {
+        slowFakeVoice(0);
+        open({"Ex", "Bon dia."});
+        enterTeacherMode();
+        select(1);
+        QTest::mouseClick(w->veu, Qt::LeftButton);
+        waitForTheVoice();
+    }
 
   private slots:
     void initTestCase() { m_path = qgetenv("PATH"); }
@@ -282,12 +292,7 @@ class VoiceWindowTest : public QObject, private RecordingFixture
     // voice failing.
     void aDraftDuringASaveIsNotUsed()
     {
-        slowFakeVoice(0);
-        open({"Ex", "Bon dia."});
-        enterTeacherMode();
-        select(1);
-        QTest::mouseClick(w->veu, Qt::LeftButton);
-        waitForTheVoice();
+        draftFirstSentence();
         // Another draft is asked for, and "oK" keeps the first while the voice speaks.
         slowFakeVoice(30);
         QTest::mouseClick(w->veu, Qt::LeftButton);
@@ -341,12 +346,7 @@ class VoiceWindowTest : public QObject, private RecordingFixture
     // the synthetic voice's.
     void recordingOverADraft()
     {
-        slowFakeVoice(0);
-        open({"Ex", "Bon dia."});
-        enterTeacherMode();
-        select(1);
-        QTest::mouseClick(w->veu, Qt::LeftButton);
-        waitForTheVoice();
+        draftFirstSentence();
         QVERIFY(device().hasUnsavedTake());
         QVERIFY(status().contains(utf8("veu sintètica")));
         record(1, 440);
