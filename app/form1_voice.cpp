@@ -204,25 +204,23 @@ void Form1::startDraft(int n)
 void Form1::draftReady(const QString &wavPath, int n)
 {
     WaveAudioDevice &device = *MMControl1->device();
-    const auto unwanted = [&] {
-        if (MMControl1->fileName() == m_draftTarget &&
-            sentenceOfSoundPath(state().fitxer, m_draftTarget) == n)
-            return false;
+    // Drafting ends, and the status line tells the device again ("desant…" while a take is kept).
+    const auto endAndTell = [this] {
         endDrafts();
         m_studio->tell(RecordingFacts::Event::None);
-        return true;
+    };
+    const auto anotherSentence = [&] {
+        return MMControl1->fileName() != m_draftTarget ||
+               sentenceOfSoundPath(state().fitxer, m_draftTarget) != n;
     };
     // The teacher chose another sentence, another exercise, recorded, or is keeping the take
     // meanwhile: the draft is not wanted any more, and nothing the teacher did is replaced by
-    // it. The status tells what goes on instead ("desant…" while the take is kept).
+    // it.
     if (device.state() == WaveAudioDevice::State::Recording || device.saving() ||
-        device.takePath() != m_draftBaseTake) {
-        endDrafts();
-        m_studio->tell(RecordingFacts::Event::None);
+        device.takePath() != m_draftBaseTake || anotherSentence()) {
+        endAndTell();
         return;
     }
-    if (unwanted())
-        return;
     // Copied into a take off the window's thread: the window stays live meanwhile, as while a
     // take is kept (the status says "desant…", and the device takes no new recording).
     Outcome taken = device.takeSound(wavPath);
@@ -238,16 +236,17 @@ void Form1::draftReady(const QString &wavPath, int n)
         device.finishSaving();
     }
     // Another sentence chosen during the copy: the device dropped the draft's take.
-    if (unwanted())
+    if (anotherSentence()) {
+        endAndTell();
         return;
+    }
     if (!taken.ok()) {
         draftFailed(draftErrorMessage(DraftError::NoSound, n));
         return;
     }
     m_studio->setSyntheticTake(device.takePath());
     if (!m_draftingAll) {
-        endDrafts();
-        m_studio->tell(RecordingFacts::Event::None);
+        endAndTell();
         return;
     }
     // Kept as "oK" keeps any take: trimmed and levelled. A keep that fails has told why.
